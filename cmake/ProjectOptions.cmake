@@ -1,0 +1,43 @@
+option(ZEM_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
+option(ZEM_WARNINGS_AS_ERRORS "Treat warnings in the project's own code as errors" ON)
+option(ZEM_BUILD_BENCHMARKS "Build the benchmark programs under bench/" ON)
+
+find_program(ZEM_CCACHE ccache)
+if(ZEM_CCACHE)
+  set(CMAKE_CXX_COMPILER_LAUNCHER ${ZEM_CCACHE})
+endif()
+
+if(ZEM_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer
+                      -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+# Warnings for the project's own targets; third-party headers come in as
+# system includes through their imported targets.
+add_library(zem_warnings INTERFACE)
+target_compile_options(zem_warnings INTERFACE -Wall -Wextra -Wpedantic -Wshadow
+                                              -Wnon-virtual-dtor -Wold-style-cast
+                                              -Wcast-align -Woverloaded-virtual)
+if(ZEM_WARNINGS_AS_ERRORS)
+  target_compile_options(zem_warnings INTERFACE -Werror)
+endif()
+
+# zem_add_library(name SOURCES ... LIBS ...): a library of one folder.
+function(zem_add_library name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_library(${name} STATIC ${ARG_SOURCES})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}/generated)
+  target_link_libraries(${name} PUBLIC ${ARG_LIBS} PRIVATE zem_warnings)
+endfunction()
+
+# zem_add_test(name SOURCES ... LIBS ...): a GoogleTest program registered
+# with CTest. Tests run with the offscreen Qt platform so no display is needed.
+function(zem_add_test name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}/generated)
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main zem_warnings)
+  gtest_discover_tests(${name} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
+                       DISCOVERY_TIMEOUT 60)
+endfunction()
