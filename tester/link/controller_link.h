@@ -116,8 +116,9 @@ struct ControllerLink {
   std::atomic<bool> win8OrLater{false};
   std::uint8_t tpvRetries = 0;
   std::uint32_t seenMask = 0;
-  bool touch1Down = false;
-  bool touch2Down = false;
+  // Read by the main window for the colour of the contact texts.
+  std::atomic<bool> touch1Down{false};
+  std::atomic<bool> touch2Down{false};
   // The touchpad and XInput windows are the main window's own members; the
   // link reaches the touchpad window through the Display (display.h).
 };
