@@ -1,0 +1,153 @@
+// flashory-pack: builds the configuration (id 137) and update package (id 138)
+// resources of the upgrader from a model description and firmware images.
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/build_settings.h"
+#include "tools/flashory-pack/model_description.h"
+#include "tools/flashory-pack/package_builder.h"
+
+namespace {
+
+constexpr char kHelp[] = R"(Usage: flashory-pack --model FILE --firmware FILE [--firmware FILE ...]
+                     --config-out FILE --package-out FILE [--package-size BYTES]
+
+Builds the two resources of type ZEMRIK_UPDATE_PKG that the upgrader embeds:
+  --config-out   resource 137, 131072 bytes: 32 bytes 0x55, the 412-byte
+                 configuration record, zeros.
+  --package-out  resource 138: 32 bytes 0x56, one IC image per IC back to back,
+                 zeros up to --package-size (default: no padding, 201 bytes at
+                 least).
+Give one --firmware image per [ic] section of the model, in the same order.
+
+Each IC image is a 64-byte header (update id, version, image size, page size,
+base address, final page offset, checksum total, show-sub-version flag), the
+table of page checksums, the firmware image and the MD5 digest of everything
+before it. The configuration record takes the model name, the ids, and per IC
+the image size, update id, version and sub-version, page count and
+show-sub-version flag.
+
+Page checksum rule: the checksum of a flash page is the sum of its bytes, each
+taken as an unsigned number, modulo 2^32. The checksum total is the sum of the
+page checksums modulo 2^32.
+
+Model description (text; '#' starts a comment line):
+  model = qxd51836                  window caption, at most 127 UTF-16 units
+  normal-mode-id = maker:0x0137     vendor:product, up to three lines; "maker"
+                                    is the build's vendor id (0x%04X)
+  update-mode-id = 0x1234:0x5678    optional extra boot-loader id
+  [ic]                              one section per IC (1 to 8)
+  update-id = 0x306                 16-bit id the IC reports in its boot loader
+  version = 0x0124                  major in the high byte, minor in the low
+  sub-version = 0                   optional
+  page-size = 512                   a multiple of 64
+  base-address = 0                  optional flash address of the image start
+  final-page = 20                   index of the page written last
+  show-sub-version = 0              optional, 0 or 1
+
+Input is refused with a message when it is inconsistent: page size not a
+positive multiple of 64, an image that is not a whole number of pages, a final
+page outside the image, repeated update ids, a count of images that differs from
+the count of ICs, more than 65535 pages in all, and the like.
+)";
+
+std::optional<std::vector<std::uint8_t>> readFile(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  if (!file) return std::nullopt;
+  return std::vector<std::uint8_t>((std::istreambuf_iterator<char>(file)),
+                                   std::istreambuf_iterator<char>());
+}
+
+bool writeFile(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+  std::ofstream file(path, std::ios::binary | std::ios::trunc);
+  file.write(reinterpret_cast<const char*>(bytes.data()),
+             static_cast<std::streamsize>(bytes.size()));
+  return static_cast<bool>(file);
+}
+
+int usageError(const std::string& message) {
+  std::fprintf(stderr, "flashory-pack: %s (try --help)\n", message.c_str());
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string modelPath, configOut, packageOut;
+  std::vector<std::string> firmwarePaths;
+  std::optional<std::size_t> packageSize;
+  for (int i = 1; i < argc; ++i) {
+    std::string option = argv[i];
+    if (option == "--help" || option == "-h") {
+      std::printf(kHelp, settings::MakerVendorId);
+      return 0;
+    }
+    if (i + 1 >= argc) return usageError("missing value after " + option);
+    std::string value = argv[++i];
+    if (option == "--model") {
+      modelPath = value;
+    } else if (option == "--firmware") {
+      firmwarePaths.push_back(value);
+    } else if (option == "--config-out") {
+      configOut = value;
+    } else if (option == "--package-out") {
+      packageOut = value;
+    } else if (option == "--package-size") {
+      char* end = nullptr;
+      unsigned long long size = std::strtoull(value.c_str(), &end, 0);
+      if (value.empty() || *end != '\0') return usageError("bad --package-size " + value);
+      packageSize = static_cast<std::size_t>(size);
+    } else {
+      return usageError("unknown option " + option);
+    }
+  }
+  if (modelPath.empty() || firmwarePaths.empty() || configOut.empty() || packageOut.empty()) {
+    return usageError("--model, --firmware, --config-out and --package-out are needed");
+  }
+
+  auto modelText = readFile(modelPath);
+  if (!modelText) return usageError("cannot read " + modelPath);
+  auto parsed = flashory_pack::ParseModelDescription(
+      std::string_view(reinterpret_cast<const char*>(modelText->data()), modelText->size()),
+      settings::MakerVendorId);
+  if (!parsed.model) {
+    std::fprintf(stderr, "flashory-pack: %s: %s\n", modelPath.c_str(), parsed.error.c_str());
+    return 1;
+  }
+  std::vector<std::vector<std::uint8_t>> firmwares;
+  for (const std::string& path : firmwarePaths) {
+    auto firmware = readFile(path);
+    if (!firmware) return usageError("cannot read " + path);
+    firmwares.push_back(std::move(*firmware));
+  }
+  auto built = flashory_pack::BuildBlobs(*parsed.model, firmwares, packageSize);
+  if (!built.blobs) {
+    std::fprintf(stderr, "flashory-pack: refused: %s\n", built.error.c_str());
+    return 1;
+  }
+  if (!writeFile(configOut, built.blobs->configResource)) {
+    std::fprintf(stderr, "flashory-pack: cannot write %s\n", configOut.c_str());
+    return 1;
+  }
+  if (!writeFile(packageOut, built.blobs->packageResource)) {
+    std::fprintf(stderr, "flashory-pack: cannot write %s\n", packageOut.c_str());
+    return 1;
+  }
+  const auto& config = built.blobs->config;
+  std::printf("%s: %u IC(s), package %zu bytes\n", parsed.model->modelName.c_str(), config.icCount,
+              built.blobs->packageResource.size());
+  for (std::uint32_t i = 0; i < config.icCount; ++i) {
+    std::printf(
+        "  IC %u: update id 0x%X, version 0x%04X.%u, %u pages, image %u bytes, "
+        "checksum total 0x%08X\n",
+        i, config.icUpdateId[i], config.icVersion[i].version, config.icVersion[i].subVersion,
+        config.icPageCount[i], config.icImageSize[i], built.blobs->checksumTotals[i]);
+  }
+  return 0;
+}
