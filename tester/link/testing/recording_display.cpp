@@ -5,7 +5,12 @@ namespace tester::testing {
 using Kind = DisplayCall::Kind;
 
 void RecordingDisplay::add(DisplayCall call) {
-  calls_.push_back(std::move(call));
+  if (recordCalls_) calls_.push_back(std::move(call));
+}
+
+void RecordingDisplay::setRecordCalls(bool on) {
+  std::lock_guard guard(mutex_);
+  recordCalls_ = on;
 }
 
 void RecordingDisplay::openTouchWindow(bool active) {
@@ -126,7 +131,9 @@ void RecordingDisplay::setLamp(Window window, int controlId, std::uint8_t red, s
                                std::uint8_t blue, std::uint8_t mode) {
   std::lock_guard guard(mutex_);
   LampState state{red, green, blue, mode};
-  lamps_[{window, controlId}].push_back(state);
+  std::vector<LampState>& history = lamps_[{window, controlId}];
+  if (!recordCalls_) history.clear();
+  history.push_back(state);
   DisplayCall call;
   call.kind = Kind::Lamp;
   call.window = window;

@@ -58,6 +58,8 @@ class RecordingDisplay final : public Display {
   // The operator moves a slider.
   void moveSlider(int controlId, int position);
 
+  // Long runs can switch off the call list; the latest state is kept anyway.
+  void setRecordCalls(bool on);
   std::vector<DisplayCall> calls();
   void clearCalls();
 
@@ -103,9 +105,10 @@ class RecordingDisplay final : public Display {
   void add(DisplayCall call);
 
   std::mutex mutex_;
+  bool recordCalls_ = true;
   std::vector<DisplayCall> calls_;
   std::map<Key, std::string> texts_;
-  std::map<Key, std::vector<LampState>> lamps_;
+  std::map<Key, std::vector<LampState>> lamps_;  // history; only the last entry when not recording
   std::map<int, LampPoints> points_;
   std::map<int, int> sliders_;
   std::map<int, std::pair<int, int>> ranges_;
