@@ -65,8 +65,8 @@ bool RenewLogFileIfLargerThan(std::uintmax_t limitBytes);
 // it cannot be had. Tests point it elsewhere with SetModuleDirOverride.
 std::string GetModuleDir();
 
-// UTF-8 form of a UTF-16 text; empty for an empty input. Unpaired surrogates
-// become U+FFFD.
+// UTF-8 form of a UTF-16 text; empty for an empty input. An unpaired
+// surrogate becomes '?'.
 std::string WideToUtf8(std::u16string_view text);
 
 // The two switches of LogConfig.ini, section [Settings].

@@ -191,6 +191,8 @@ TEST(WideToUtf8Test, ConvertsUtf16) {
   EXPECT_EQ(WideToUtf8(u""), "");
   EXPECT_EQ(WideToUtf8(u"qxd51836 升级"), "qxd51836 升级");
   EXPECT_EQ(WideToUtf8(u"\U0001F3AE"), "\xF0\x9F\x8E\xAE");
+  const char16_t lone[] = {u'a', 0xD800, u'b'};
+  EXPECT_EQ(WideToUtf8(std::u16string_view(lone, 3)), "a?b");
 }
 
 }  // namespace
