@@ -101,7 +101,8 @@ int main(int argc, char** argv) {
     } else if (option == "--package-size") {
       char* end = nullptr;
       unsigned long long size = std::strtoull(value.c_str(), &end, 0);
-      if (value.empty() || *end != '\0') return usageError("bad --package-size " + value);
+      if (value.empty() || value[0] == '-' || *end != '\0')
+        return usageError("bad --package-size " + value);
       packageSize = static_cast<std::size_t>(size);
     } else {
       return usageError("unknown option " + option);

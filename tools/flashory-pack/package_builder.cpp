@@ -21,6 +21,8 @@ constexpr std::uint8_t kPackageFill = 0x56;
 constexpr std::size_t kSmallestPackage = 201;
 // The progress bar's range is 16 bits wide.
 constexpr std::uint64_t kMaxTotalPages = 0xFFFF;
+// Resource sizes are 32-bit.
+constexpr std::size_t kMaxResourceSize = 0xFFFFFFFF;
 
 void put32(std::vector<std::uint8_t>& bytes, std::size_t at, std::uint32_t value) {
   for (std::size_t i = 0; i < 4; ++i) bytes[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
@@ -164,6 +166,9 @@ BuildResult BuildBlobs(const ModelDescription& model,
   const std::size_t needed =
       std::max(upgrader::kPackageImagesOffset + images.size(), kSmallestPackage);
   const std::size_t size = packageSize.value_or(needed);
+  if (size > kMaxResourceSize) {
+    return refuse("package size " + std::to_string(size) + " is above 4 GiB");
+  }
   if (size < needed) {
     return refuse("package size " + std::to_string(size) + " is below the " +
                   std::to_string(needed) + " bytes the images need");
