@@ -44,6 +44,7 @@ struct UpgradeResult {
   std::uint32_t version = 0;         // device version from the 0xE1 query after the last page
   std::uint32_t subVersion = 0;      // device sub-version from that query
   std::uint32_t showSubVersion = 0;  // the image's showSubVersion byte
+  bool operator==(const UpgradeResult&) const = default;
 };
 
 // One entry per IC finished in the current run, in the order of finishing.
