@@ -8,6 +8,7 @@
 #include "upgrader/device_link/DeviceManager.h"
 #include "upgrader/device_link/WorkThread.h"
 #include "upgrader/device_link/tests/test_support.h"
+#include "upgrader/resources/embedded_resources.h"
 
 namespace upgrader {
 namespace {
@@ -173,11 +174,26 @@ struct ProtocolCase {
 class SampleImageRun : public DownloadFixture,
                        public ::testing::WithParamInterface<ProtocolCase> {};
 
+// The sample package embedded in the program: one IC of 112 pages of 512
+// bytes, final page 20.
+std::vector<std::uint8_t> SampleImage() {
+  UpgradeConfig config;
+  IcImageBuffers images;
+  PackageLoadView quiet{[](const std::string&) {}, [](const std::string&) {}};
+  if (!LoadUpgradeConfig(config, FindResource, quiet) ||
+      !LoadUpdatePackage(config, images, FindResource, quiet)) {
+    return {};
+  }
+  return images[0];
+}
+
 TEST_P(SampleImageRun, WritesEveryPageFinalPageLastAndVerifies) {
   sim::UpgradeControllerOptions options;
   options.protocol = GetParam().protocol;
   Start(options);
-  const std::vector<std::uint8_t> image = MakeIcImage(ImageSpec{});
+  const std::vector<std::uint8_t> image = SampleImage();
+  ASSERT_EQ(image.size(), 57872u);
+  ASSERT_EQ(testing::ReadLe32(image, 0x14), 0x2800u) << "final page 20";
   Attach(0x306);
   bus.setRecording(true);
 
