@@ -1,14 +1,10 @@
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-#include <sstream>
-
 #include "platform/timing.h"
 #include "sim/sim_bus.h"
 #include "sim/upgrade_controller.h"
 #include "upgrader/device_link/DeviceManager.h"
-#include "upgrader/log/log.h"
+#include "upgrader/device_link/tests/test_support.h"
 
 namespace upgrader {
 namespace {
@@ -22,33 +18,6 @@ sim::Fault Fault(sim::Call call, int skip, std::optional<std::uint8_t> reportId 
   fault.reportId = reportId;
   return fault;
 }
-
-// Turns the log on into a fresh directory for one test.
-struct LogToTempDir {
-  std::filesystem::path directory;
-  LogToTempDir() {
-    directory =
-        std::filesystem::temp_directory_path() /
-        ("devlink_log_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
-         ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(directory);
-    std::filesystem::create_directories(directory);
-    SetModuleDirOverride(directory.string());
-    g_isLogPrint = true;
-    StartLogFile();
-  }
-  ~LogToTempDir() {
-    g_isLogPrint = false;
-    SetModuleDirOverride(std::nullopt);
-    std::filesystem::remove_all(directory);
-  }
-  std::string text() {
-    std::ifstream file(CurrentLogFilePath(), std::ios::binary);
-    std::stringstream content;
-    content << file.rdbuf();
-    return content.str();
-  }
-};
 
 struct BootLoaderFixture : ::testing::Test {
   timing::VirtualClock clock;
@@ -67,7 +36,7 @@ struct BootLoaderFixture : ::testing::Test {
 };
 
 TEST_F(BootLoaderFixture, FramesAndRepliesAreLoggedWithTheirLineNumbers) {
-  LogToTempDir log;
+  testing::LogToTempDir log;
   sim::UpgradeControllerOptions options;
   options.startInBootLoader = true;
   options.protocol = sim::BootProtocol::V2_0;
@@ -86,7 +55,7 @@ TEST_F(BootLoaderFixture, FramesAndRepliesAreLoggedWithTheirLineNumbers) {
 }
 
 TEST_F(BootLoaderFixture, FailedSendAndSilentReadAreLoggedAndFail) {
-  LogToTempDir log;
+  testing::LogToTempDir log;
   sim::UpgradeControllerOptions options;
   options.startInBootLoader = true;
   options.silent = true;

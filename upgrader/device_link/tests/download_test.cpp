@@ -360,6 +360,82 @@ TEST_P(SampleImageRun, UnreadChecksumOfAZeroPageIsAVerificationFailure) {
   EXPECT_EQ(sink.progress(), Range(0, 5)) << "pages 0..4 verified, page 5 not";
 }
 
+struct LogCase {
+  sim::BootProtocol protocol;
+  const char* name;
+  const char* function;
+  int startLine, errorLine, icEndLine;
+};
+
+class ProtocolLogLines : public DownloadFixture, public ::testing::WithParamInterface<LogCase> {};
+
+// A wrong checksum of the page written last names the loop index, 112, not
+// the page number 20.
+TEST_P(ProtocolLogLines, ChecksumErrorOfTheFinalPageNamesTheLoopIndex) {
+  const LogCase& c = GetParam();
+  testing::LogToTempDir log;
+  sim::UpgradeControllerOptions options;
+  options.protocol = c.protocol;
+  options.wrongChecksumPage = 20;
+  Start(options);
+  const std::vector<std::uint8_t> image = MakeIcImage(ImageSpec{});
+  Attach(0x306);
+
+  RunJob(0, image);
+
+  ASSERT_EQ(sink.results().size(), 1u);
+  EXPECT_EQ(sink.results()[0].value, static_cast<int>(UpgradeError::ChecksumMismatch));
+  EXPECT_EQ(sink.progress().back(), 111);
+  const std::string text = log.text() + "\n";  // every record ends here with a line feed
+  const std::string prefix = std::string("\nDeviceManager.cpp ") + c.function + "() Line:";
+  char expected[64];
+  std::snprintf(expected, sizeof expected, "0x%X", testing::ReadLe32(image, 0x40 + 4 * 20));
+  for (const std::string& line :
+       {prefix + std::to_string(c.startLine) + ":升级过程开始，" +
+            (c.protocol == sim::BootProtocol::V1_0 ? "1.0" : "2.0") + "协议",
+        prefix + std::to_string(c.errorLine) + ":CheckSum error!",
+        prefix + std::to_string(c.errorLine + 1) + ":升级包中的第112页CheckSum:" + expected,
+        prefix + std::to_string(c.errorLine + 2) + ":固件回应的CheckSum:0x" + [&] {
+          char device[16];
+          std::snprintf(device, sizeof device, "%X", testing::ReadLe32(image, 0x40 + 4 * 20) + 1);
+          return std::string(device);
+        }()}) {
+    EXPECT_NE(text.find(line + "\n"), std::string::npos) << line;
+  }
+  EXPECT_EQ(text.find(std::to_string(c.icEndLine) + ":"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Protocols, ProtocolLogLines,
+                         ::testing::Values(LogCase{sim::BootProtocol::V1_0, "V1_0",
+                                                   "DownLoadFirmware1_0", 758, 907, 965},
+                                           LogCase{sim::BootProtocol::V2_0, "V2_0",
+                                                   "DownLoadFirmware2_0", 484, 627, 688}),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+TEST_F(DownloadFixture, FinalPageZeroIsErasedFirstAndWrittenLast) {
+  sim::UpgradeControllerOptions options;
+  options.ics[0].pageCount = 4;
+  options.ics[0].pageSize = 128;
+  options.ics[0].baseAddress = 0x8000;
+  Start(options);
+  ImageSpec spec;
+  spec.pageCount = 4;
+  spec.pageSize = 128;
+  spec.finalPage = 0;
+  spec.baseAddress = 0x8000;
+  const std::vector<std::uint8_t> image = MakeIcImage(spec);
+  Attach(0x306);
+  bus.setRecording(true);
+
+  RunJob(0, image);
+
+  ExpectedExchange expected(image);
+  EXPECT_EQ(expected.pageOrder(), (std::vector<std::uint32_t>{1, 2, 3, 0}));
+  expected.protocol1(0x12);
+  EXPECT_EQ(RecordedExchanges(), expected.exchanges);
+  EXPECT_EQ(sink.progress(), Range(0, 4));
+}
+
 TEST_F(DownloadFixture, SilentControllerEndsTheJobWithinTheReadBound) {
   sim::UpgradeControllerOptions options;
   options.silent = true;

@@ -5,14 +5,20 @@
 
 #include <condition_variable>
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "upgrader/device_link/UpgradeWindowSink.h"
+#include "upgrader/log/log.h"
 
 namespace upgrader::testing {
 
@@ -138,6 +144,33 @@ class RecordingSink final : public UpgradeWindowSink {
   std::mutex mutex_;
   std::condition_variable arrived_;
   std::vector<Message> messages_;
+};
+
+// Turns the log on into a fresh directory for one test.
+struct LogToTempDir {
+  std::filesystem::path directory;
+  LogToTempDir() {
+    directory =
+        std::filesystem::temp_directory_path() /
+        ("devlink_log_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
+         ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::remove_all(directory);
+    std::filesystem::create_directories(directory);
+    SetModuleDirOverride(directory.string());
+    g_isLogPrint = true;
+    StartLogFile();
+  }
+  ~LogToTempDir() {
+    g_isLogPrint = false;
+    SetModuleDirOverride(std::nullopt);
+    std::filesystem::remove_all(directory);
+  }
+  std::string text() {
+    std::ifstream file(CurrentLogFilePath(), std::ios::binary);
+    std::stringstream content;
+    content << file.rdbuf();
+    return content.str();
+  }
 };
 
 }  // namespace upgrader::testing
