@@ -161,6 +161,56 @@ TEST_F(WorkerCycleTest, Ps3PadIsReadWithAPauseAndHidesTheTouchWindow) {
   EXPECT_EQ(display.visible(ids::kLightbarGroup), false);
 }
 
+TEST_F(WorkerCycleTest, ShortAndForeignReportsAreHarmless) {
+  sim::Ps4PadOptions options;
+  options.capabilities = 0x4D;
+  auto pad = std::make_shared<sim::Ps4Pad>(options);
+  const int id = bus.addDevice(pad, sim::kPs4DirectVendorId, sim::kPs4DirectProductId);
+  PollCycle(link, display);  // connects
+  sim::Ps4PadInput input;
+  input.faceButtons = 0x20;
+  input.shoulderButtons = 0x04;
+  input.l2 = 90;
+  pad->emit(input);
+  PollCycle(link, display);
+  EXPECT_EQ(pad->outputReports().size(), 1u);
+
+  // A short report: the bytes it does not carry keep what the buffer held.
+  bus.emitInputReport(id, {0x01, 0x80, 0x80});
+  PollCycle(link, display);
+  EXPECT_EQ(link.bytesRead, 3u);
+  EXPECT_EQ(display.lamp(Window::Main, ids::kLampCross), kPressed);
+  EXPECT_EQ(pad->outputReports().size(), 2u);
+
+  // A report of another id drives no outputs and shows no buttons.
+  display.clearCalls();
+  bus.emitInputReport(id, sim::Bytes(64, 0x11));
+  PollCycle(link, display);
+  EXPECT_EQ(pad->outputReports().size(), 2u);
+  for (const testing::DisplayCall& call : display.calls()) {
+    EXPECT_NE(call.kind, testing::DisplayCall::Kind::Lamp);
+  }
+  EXPECT_NE(link.device, nullptr);
+}
+
+TEST_F(WorkerCycleTest, PadThatVanishesDuringTheCheckIsDroppedAfterTheBound) {
+  auto pad = std::make_shared<sim::Ps4Pad>();
+  bus.addDevice(pad, sim::kPs4ProbedVendorId, sim::kPs4ProbedProductId);
+  PollCycle(link, display);
+  ASSERT_EQ(link.authStage, 0);
+  pad->unplug();
+  int cycles = 0;
+  while (text(ids::kStatusText) != "The device is disconnected" && cycles < 1000) {
+    PollCycle(link, display);
+    ++cycles;
+  }
+  // 351 failed page-size fetches end the check with "NG"; the read then fails
+  // and the next cycle finds nothing.
+  EXPECT_EQ(cycles, 352 + 1);
+  EXPECT_EQ(display.lampHistory(Window::Main, ids::kAuthLamp).back(),
+            (LampState{255, 255, 255, 0}));  // reset after "NG"
+}
+
 bool waitFor(const std::function<bool()>& condition) {
   for (int i = 0; i < 2000; ++i) {
     if (condition()) return true;
