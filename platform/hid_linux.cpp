@@ -127,33 +127,23 @@ void LinuxBus::drainMonitor() {
     const char* action = udev_device_get_action(device);
     const char* sysname = udev_device_get_sysname(device);
     const char* syspath = udev_device_get_syspath(device);
-    if (action == nullptr || sysname == nullptr || syspath == nullptr ||
-        !hidraw::hidrawNumber(sysname)) {
-      udev_device_unref(device);
-      continue;
-    }
-    const bool added = std::strcmp(action, "add") == 0;
-    const bool removed = std::strcmp(action, "remove") == 0;
-
-    // An added node still has its parent HID device to ask; a removed one
-    // only has its syspath, whose HID device folder is named after the ids.
-    std::optional<hidraw::HidIds> ids;
-    if (added) {
-      udev_device* parent = udev_device_get_parent_with_subsystem_devtype(device, "hid", nullptr);
+    const bool added = action != nullptr && std::strcmp(action, "add") == 0;
+    const bool removed = action != nullptr && std::strcmp(action, "remove") == 0;
+    std::optional<std::string> path;
+    if ((added || removed) && sysname != nullptr && syspath != nullptr) {
+      // An added node still has its parent HID device to ask.
+      udev_device* parent =
+          added ? udev_device_get_parent_with_subsystem_devtype(device, "hid", nullptr) : nullptr;
       const char* hidId =
           parent != nullptr ? udev_device_get_property_value(parent, "HID_ID") : nullptr;
-      if (hidId != nullptr) ids = hidraw::parseHidIdValue(hidId);
+      path = hidraw::eventInterfacePath(sysname, syspath, hidId, devDir_);
     }
-    if (!ids) ids = hidraw::parseHidrawSyspath(syspath);
-    const std::string devnode = devDir_ + "/" + sysname;
     udev_device_unref(device);
-    if (!ids || (!added && !removed)) continue;
-
-    const std::string path = hidraw::makeInterfacePath(devnode, ids->vendorId, ids->productId);
+    if (!path) continue;
     if (added) {
-      dispatcher_->interfaceAdded(path);
+      dispatcher_->interfaceAdded(*path);
     } else {
-      dispatcher_->interfaceRemoved(path);
+      dispatcher_->interfaceRemoved(*path);
     }
   }
 }

@@ -138,6 +138,16 @@ std::string devnodeOfPath(const std::string& path) {
   return at == std::string::npos ? path : path.substr(0, at);
 }
 
+std::optional<std::string> eventInterfacePath(std::string_view sysname, std::string_view syspath,
+                                              const char* hidId, const std::string& devDir) {
+  if (!hidrawNumber(sysname)) return std::nullopt;
+  std::optional<HidIds> ids;
+  if (hidId != nullptr) ids = parseHidIdValue(hidId);
+  if (!ids) ids = parseHidrawSyspath(syspath);
+  if (!ids) return std::nullopt;
+  return makeInterfacePath(devDir + "/" + std::string(sysname), ids->vendorId, ids->productId);
+}
+
 std::optional<int> hidrawNumber(std::string_view name) {
   constexpr std::string_view prefix = "hidraw";
   if (name.substr(0, prefix.size()) != prefix) return std::nullopt;

@@ -46,6 +46,14 @@ std::string makeInterfacePath(const std::string& devnode, std::uint16_t vendorId
 // bare node path comes back unchanged.
 std::string devnodeOfPath(const std::string& path);
 
+// Interface path of the hidraw node named in a udev event (`sysname`
+// "hidrawN", `syspath` its sysfs path). The ids come from `hidId`, the HID_ID
+// of the parent HID device when the event still has one at hand (an arrival),
+// else from the syspath (a removal, whose sysfs folder is already gone).
+// nullopt for a node that is no hidraw node or has no ids.
+std::optional<std::string> eventInterfacePath(std::string_view sysname, std::string_view syspath,
+                                              const char* hidId, const std::string& devDir);
+
 // "hidrawN" -> N; nullopt for any other name.
 std::optional<int> hidrawNumber(std::string_view name);
 

@@ -125,3 +125,23 @@ TEST(HidrawNames, ParseIdsFromUeventsFolderNamesAndSyspaths) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(HidrawNames, HotplugEventsGiveTheSamePathsAsTheWalk) {
+  const std::string syspath =
+      "/sys/devices/pci0000:00/0000:00:14.0/usb1/1-2/1-2:1.0/0003:054C:05C4.0009/hidraw/hidraw4";
+  // An arrival names the ids through its parent's HID_ID, a removal only
+  // through its syspath; both give the walk's path.
+  EXPECT_EQ(hid::hidraw::eventInterfacePath("hidraw4", syspath, "0003:0000054C:000005C4", "/dev"),
+            "/dev/hidraw4#vid_054c&pid_05c4");
+  EXPECT_EQ(hid::hidraw::eventInterfacePath("hidraw4", syspath, nullptr, "/dev"),
+            "/dev/hidraw4#vid_054c&pid_05c4");
+  EXPECT_EQ(hid::hidraw::eventInterfacePath("hidraw4", "/sys/devices/virtual/hidraw/hidraw4",
+                                            nullptr, "/dev"),
+            std::nullopt);
+  EXPECT_EQ(hid::hidraw::eventInterfacePath("input12", syspath, "0003:0000054C:000005C4", "/dev"),
+            std::nullopt);
+}
+
+}  // namespace
