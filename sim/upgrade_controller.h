@@ -68,7 +68,7 @@ struct UpgradeControllerOptions {
   std::uint16_t bootVendorId = 0x2F24;
   std::uint16_t bootProductId = 0x0001;
   std::uint8_t reportId = 0;  // id of its output and input reports
-  std::vector<UpgradeIcOptions> ics{UpgradeIcOptions{}};
+  std::vector<UpgradeIcOptions> ics = std::vector<UpgradeIcOptions>(1);
   BootProtocol protocol = BootProtocol::V1_0;
 
   bool startInBootLoader = false;
