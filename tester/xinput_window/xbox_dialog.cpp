@@ -155,8 +155,12 @@ void CXBoxDlg::buildControls() {
     const QString text = QString::fromUtf8(entry.text);
     switch (entry.kind) {
       case ControlKind::Picture: {
-        widget = new PictureControl(this);
-        widget->hide();
+        auto* picture = new PictureControl(this);
+        if (entry.id == control::kLeftStickArea || entry.id == control::kRightStickArea) {
+          picture->setPicture(&pictures_.pixmap(PictureId::StickArea));
+        }
+        picture->hide();
+        widget = picture;
         break;
       }
       case ControlKind::CentredText:
@@ -209,7 +213,9 @@ void CXBoxDlg::buildControls() {
         playerList_->addItems({QStringLiteral("player1"), QStringLiteral("player2"),
                                QStringLiteral("player3"), QStringLiteral("player4")});
         playerList_->setCurrentIndex(-1);
-        connect(playerList_, &QComboBox::currentIndexChanged, this,
+        // The operator's choice only: the creator's own selection of
+        // "player1" asks for no reset.
+        connect(playerList_, &QComboBox::activated, this,
                 [this](int index) { behaviour_->OnPlayerSelected(index); });
         widget = playerList_;
         break;
@@ -234,6 +240,9 @@ void CXBoxDlg::setClosedNotice(std::function<void()> notice) {
 
 void CXBoxDlg::selectPlayer(int index) {
   playerList_->setCurrentIndex(index);
+  // The list and the polled slot never disagree; selecting the slot already
+  // polled (player1 at creation) asks for no reset.
+  if (index != behaviour_->display().player()) behaviour_->OnPlayerSelected(index);
 }
 
 void CXBoxDlg::requestReset() {

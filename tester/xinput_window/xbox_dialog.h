@@ -47,7 +47,8 @@ class CXBoxDlg : public QDialog, public tester::XInputWindowPort {
   // 0x401 notice); the main window forgets this window on it.
   void setClosedNotice(std::function<void()> notice);
 
-  // Player list entry 0..3 (as the creator selects "player1" after creation).
+  // Selects player list entry 0..3 (the creator selects "player1"); another
+  // slot than the polled one is taken as the operator's choice.
   void selectPlayer(int index);
 
   // Asks for a display reset at the end of the next connected cycle.
