@@ -10,8 +10,8 @@ namespace tester {
 
 class CTesvaneApp {
  public:
-  CTesvaneApp(hid::Bus& bus, gamepad::Slots& slots, SecondaryWindows& windows)
-      : bus_(bus), slots_(slots), windows_(windows) {}
+  CTesvaneApp(hid::Bus& bus, gamepad::Slots& playerSlots, SecondaryWindows& windows)
+      : bus_(bus), slots_(playerSlots), windows_(windows) {}
 
   // Creates CTesvaneDlg without a parent, runs it modally and returns false,
   // so the program ends when the dialog ends.

@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 #include <QContextMenuEvent>
+#include <QFontDatabase>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -47,6 +48,24 @@ bool LoadFlag(Flag& flag) {
   }
 }
 
+// The fields of the table are narrow for this desktop's wide default face:
+// they get the condensed cut of the dialog font, when there is one, and no
+// inner padding, so "(255, 255)" fits field 1031 and "OK" a corner field.
+void TightenFields(QWidget& window) {
+  QFont font = window.font();
+  const QString condensed = font.family() + QStringLiteral(" Condensed");
+  if (QFontDatabase::hasFamily(condensed)) {
+    font.setFamily(condensed);
+  } else {
+    font.setStretch(QFont::Condensed);
+  }
+  for (QLineEdit* edit : window.findChildren<QLineEdit*>()) {
+    edit->setFont(font);
+    edit->setTextMargins(0, 0, 0, 0);
+    edit->setStyleSheet(QStringLiteral("QLineEdit { padding: 0px; }"));
+  }
+}
+
 void SetTextColour(QWidget* widget, const QColor& colour) {
   if (widget == nullptr) return;
   QPalette palette = widget->palette();
@@ -64,10 +83,11 @@ struct DeviceChangeGuard {
   CTesvaneDlg* window = nullptr;
 };
 
-CTesvaneDlg::CTesvaneDlg(hid::Bus& bus, gamepad::Slots& slots, SecondaryWindows& windows,
+CTesvaneDlg::CTesvaneDlg(hid::Bus& bus, gamepad::Slots& playerSlots, SecondaryWindows& windows,
                          std::uint32_t minimumIntervalMs, QWidget* parent)
-    : QDialog(parent), bus_(bus), slots_(slots), windows_(windows), link_(bus) {
+    : QDialog(parent), bus_(bus), slots_(playerSlots), windows_(windows), link_(bus) {
   dialog::buildDialog(*this, resources::MainDialog(), MakeLamp);
+  TightenFields(*this);
   setWindowFlag(Qt::WindowMinimizeButtonHint, true);
   setWindowFlag(Qt::WindowContextHelpButtonHint, false);
   display_ = std::make_unique<QtDisplay>(*this, minimumIntervalMs);
@@ -235,11 +255,11 @@ void CTesvaneDlg::closeEvent(QCloseEvent* event) {
   QDialog::closeEvent(event);
 }
 
-void CTesvaneDlg::reject() {
-  // Escape and the window's close button both end the modal run; the worker
-  // stops first.
+void CTesvaneDlg::done(int result) {
+  // Every way out of the modal run (Escape, the close button, accept) stops
+  // the worker first.
   StopWorker();
-  QDialog::reject();
+  QDialog::done(result);
 }
 
 void CTesvaneDlg::RefreshTextColours() {

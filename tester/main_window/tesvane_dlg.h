@@ -29,7 +29,7 @@ class CTesvaneDlg : public QDialog {
 
  public:
   // `minimumIntervalMs` spaces the display's batches (see QtDisplay).
-  CTesvaneDlg(hid::Bus& bus, gamepad::Slots& slots, SecondaryWindows& windows,
+  CTesvaneDlg(hid::Bus& bus, gamepad::Slots& playerSlots, SecondaryWindows& windows,
               std::uint32_t minimumIntervalMs = 10, QWidget* parent = nullptr);
   ~CTesvaneDlg() override;
 
@@ -58,7 +58,7 @@ class CTesvaneDlg : public QDialog {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
-  void reject() override;
+  void done(int result) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
 
  private:

@@ -1,0 +1,68 @@
+#include "tester/main_window/qt_secondary_windows.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+
+#include "tester/touchpad/new_dlg.h"
+#include "tester/xinput_window/xbox_dialog.h"
+
+namespace tester {
+
+class QtSecondaryWindows::XInputWindow final : public XInputWindowPort {
+ public:
+  XInputWindow(hid::Bus& bus, gamepad::Slots& playerSlots) : dialog(bus, playerSlots) {}
+  void requestReset() override { dialog.requestReset(); }
+
+  xinput::CXBoxDlg dialog;
+};
+
+class QtSecondaryWindows::TouchWindow final : public TouchWindowPort {
+ public:
+  QWidget& widget() override { return dialog_; }
+  bool touchActive() override { return dialog_.touchActive.load() != 0; }
+  void setTouchActive(bool active) override { dialog_.touchActive.store(active ? 1 : 0); }
+  void clearCanvas() override { dialog_.ClearCanvas(); }
+  void addTouchSamples(const TouchSamples& samples) override { dialog_.AddTouchSamples(samples); }
+  void setContactsDown(bool contact1Down, bool contact2Down) override {
+    dialog_.SetContactsDown(contact1Down, contact2Down);
+  }
+  void initTouchView() override { dialog_.InitTouchView(); }
+  void showNormal() override {
+    dialog_.showNormal();
+    dialog_.raise();
+    dialog_.activateWindow();
+  }
+
+ private:
+  CNewDlg dialog_;
+};
+
+QtSecondaryWindows::QtSecondaryWindows(hid::Bus& bus, gamepad::Slots& playerSlots)
+    : bus_(bus), slots_(playerSlots) {}
+
+QtSecondaryWindows::~QtSecondaryWindows() = default;
+
+XInputWindowPort* QtSecondaryWindows::openXInputWindow(std::function<void()> onEnded) {
+  xinputWindows_.push_back(std::make_unique<XInputWindow>(bus_, slots_));
+  xinput::CXBoxDlg& dialog = xinputWindows_.back()->dialog;
+  dialog.setClosedNotice(std::move(onEnded));
+  if (!dialog.OnInitDialog()) return nullptr;
+
+  dialog.move(0, 0);
+  dialog.resize(xinput::kXBoxWindowWidth, xinput::kXBoxWindowHeight);
+  dialog.show();
+  if (QScreen* screen = dialog.screen() ? dialog.screen() : QGuiApplication::primaryScreen()) {
+    QRect frame = dialog.frameGeometry();
+    frame.moveCenter(screen->availableGeometry().center());
+    dialog.move(frame.topLeft());
+  }
+  dialog.selectPlayer(0);
+  return xinputWindows_.back().get();
+}
+
+TouchWindowPort* QtSecondaryWindows::createTouchWindow() {
+  if (!touchWindow_) touchWindow_ = std::make_unique<TouchWindow>();
+  return touchWindow_.get();
+}
+
+}  // namespace tester

@@ -1,0 +1,39 @@
+#pragma once
+
+// The simulated bench of `tesvane --simulate[=SCENARIO]`: a simulated HID bus
+// with a pad on its autopilot and the maker's calibration controller, and
+// player playerSlots with an XInput pad in slot 0.
+//
+// Scenarios:
+//   ps4     (default) a probed PS4-style pad with touchpad and authentication chip
+//   ps3     a PS3-style pad
+//   direct  a PS4-style pad found in the direct table
+//   no-calibration  the PS4-style pad without the calibration controller (the
+//           tester reports the missing device and ends)
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "sim/gamepad_slots.h"
+#include "sim/sim_bus.h"
+
+namespace tester {
+
+struct SimulatedBench {
+  std::unique_ptr<sim::Bus> bus;
+  std::unique_ptr<sim::GamepadSlots> playerSlots;
+  int padDevice = -1;          // bus id of the pad under test
+  int calibrationDevice = -1;  // bus id of the calibration controller, -1 without
+};
+
+// The pad reports every `reportIntervalMs` (a real PS4-style pad: 4 ms).
+// nullopt for an unknown scenario name.
+std::optional<SimulatedBench> MakeSimulatedBench(std::string_view scenario,
+                                                 std::uint32_t reportIntervalMs = 4);
+
+// The names MakeSimulatedBench knows, for the usage text.
+std::string SimulatedScenarios();
+
+}  // namespace tester
