@@ -82,6 +82,13 @@ void XInputPadDisplay::XInputPoller() {
   while (!stop_.stopRequested()) {
     if (!PollXInputOnce()) stop_.pauseMs(kDisconnectedPauseMs);
   }
+  StopRumble();
+}
+
+void XInputPadDisplay::StopRumble() {
+  if (rumbleSlot_ < 0) return;
+  slots_.setVibration(rumbleSlot_, 0, 0);
+  rumbleSlot_ = -1;
 }
 
 void XInputPadDisplay::PlaceMarkers() {
@@ -112,7 +119,10 @@ void XInputPadDisplay::ShowTriggersAndRumble() {
   view_.setBarValue(control::kRightTriggerBar, state.rightTrigger);
   view_.setText(control::kRightTriggerText, std::to_string(state.rightTrigger));
 
+  // A pad left behind by a change of player must not keep rumbling.
+  if (rumbleSlot_ != player()) StopRumble();
   slots_.setVibration(player(), leftSpeed, rightSpeed);  // a refusal changes nothing here
+  rumbleSlot_ = player();
 }
 
 void XInputPadDisplay::ResetPadDisplay() {

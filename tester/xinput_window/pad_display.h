@@ -41,7 +41,8 @@ class XInputPadDisplay {
   bool PollXInputOnce();
 
   // Runs PollXInputOnce until a stop is requested, checking before every
-  // cycle; disconnected cycles are followed by a short pause.
+  // cycle; disconnected cycles are followed by a short pause. On the way out
+  // the motors are stopped, so a closed window leaves no pad rumbling.
   void XInputPoller();
 
   void ResetPadDisplay();
@@ -63,6 +64,8 @@ class XInputPadDisplay {
  private:
   void ReadPadSnapshot();
   void PlaceMarkers();
+  // Sets the motors of the slot last driven to 0, if any.
+  void StopRumble();
 
   gamepad::Slots& slots_;
   XInputWindowView& view_;
@@ -78,6 +81,7 @@ class XInputPadDisplay {
   ButtonNibbles buttonNibbles{};
   StickPos leftStickPos;
   StickPos rightStickPos;
+  int rumbleSlot_ = -1;  // slot whose motors were last set
 };
 
 }  // namespace xinput

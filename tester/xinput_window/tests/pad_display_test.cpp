@@ -58,9 +58,12 @@ TEST_F(PadDisplayTest, PlayerChangeHidesSeenButtonsUntilPressedAgain) {
 
   display.SelectPlayer(7);  // not an entry of the list: ignored
   EXPECT_EQ(display.player(), 0);
+  hold(0, 255, 255);  // slot 0 rumbles until the player changes
+  display.PollXInputOnce();
   display.SelectPlayer(1);
   slots.setState(1, gamepad::State{});
   display.PollXInputOnce();  // the reset runs at the end of this cycle
+  EXPECT_EQ(slots.currentVibration(0).leftSpeed, 0) << "the previous pad stops rumbling";
   EXPECT_EQ(display.player(), 1);
   EXPECT_FALSE(view.visible(control::kButtonY));
   display.PollXInputOnce();
@@ -138,9 +141,10 @@ TEST_F(PadDisplayTest, PollerRunsUntilStopRequested) {
   hold(0, 10, 20);
   std::thread poller([this] { display.XInputPoller(); });
   while (slots.vibrationCalls().size() < 3) std::this_thread::yield();
+  EXPECT_EQ(slots.currentVibration(0).rightSpeed, 20 * 257);
   display.stop().requestStop();
   poller.join();
-  EXPECT_EQ(slots.currentVibration(0).rightSpeed, 20 * 257);
+  EXPECT_EQ(slots.currentVibration(0).rightSpeed, 0) << "motors stopped on the way out";
 }
 
 }  // namespace
