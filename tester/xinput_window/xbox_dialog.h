@@ -15,7 +15,6 @@
 
 #include "platform/gamepad.h"
 #include "platform/hid.h"
-#include "tester/main_window/secondary_windows.h"
 #include "tester/resources/xinput/pad_pictures.h"
 #include "tester/xinput_window/coalescing_view.h"
 #include "tester/xinput_window/xinput_window_behaviour.h"
@@ -29,7 +28,7 @@ inline constexpr int kXBoxDialogId = 133;
 inline constexpr int kXBoxWindowWidth = 815;
 inline constexpr int kXBoxWindowHeight = 545;
 
-class CXBoxDlg : public QDialog, public tester::XInputWindowPort {
+class CXBoxDlg : public QDialog {
   Q_OBJECT
 
  public:
@@ -52,7 +51,7 @@ class CXBoxDlg : public QDialog, public tester::XInputWindowPort {
   void selectPlayer(int index);
 
   // Asks for a display reset at the end of the next connected cycle.
-  void requestReset() override;
+  void requestReset();
 
   bool quitRequested() const { return quitRequested_; }
   bool stopRequested() const { return behaviour_->stopRequested(); }
