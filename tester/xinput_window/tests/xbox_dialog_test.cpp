@@ -112,6 +112,29 @@ TEST_F(XBoxDialogTest, PadHoldingAAndLeftTriggerLightsAAndFillsTheBar) {
   EXPECT_FALSE(window.isVisible());
 }
 
+TEST_F(XBoxDialogTest, UnpluggedPadSwapsToTheDisconnectedPictureAndHidesThePadControls) {
+  attachPad();
+  gamepad::State held;
+  held.buttons = gamepad::B;
+  playerSlots.setState(0, held);
+  std::unique_ptr<CXBoxDlg> window = OpenXInputWindow(bus, playerSlots, [] {});
+  ASSERT_NE(window, nullptr);
+  auto* marker = window->findChild<QLabel*>("1118");
+  auto* buttonB = window->findChild<QWidget*>("1114");
+  ASSERT_TRUE(PumpUntil([&] { return marker->isVisible() && buttonB->isVisible(); }));
+
+  playerSlots.disconnect(0);
+  ASSERT_TRUE(PumpUntil([&] { return !window->isConnectedShown() && !buttonB->isVisible(); }));
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(marker->isVisible());
+  EXPECT_FALSE(window->findChild<QLabel*>("1121")->isVisible());
+  EXPECT_FALSE(window->findChild<QWidget*>("1017")->isVisible());
+  // The middle of the word "Disconnect" over the darkened pad.
+  const QColor word = window->grab().toImage().pixelColor(411, 215);
+  EXPECT_GT(word.red(), 150);
+  EXPECT_LT(word.green(), 110);
+}
+
 TEST_F(XBoxDialogTest, MissingCalibrationDeviceTellsTheOperatorAndQuits) {
   CXBoxDlg window(bus, playerSlots);
   QString shownText;
