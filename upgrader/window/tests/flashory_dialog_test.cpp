@@ -20,15 +20,6 @@
 namespace upgrader {
 namespace {
 
-int argc = 1;
-char name[] = "flashory_dialog_test";
-char* argv[] = {name, nullptr};
-
-QApplication& app() {
-  static QApplication instance(argc, argv);
-  return instance;
-}
-
 // Answers every message box that opens with OK and keeps its text.
 class MessageBoxAnswerer {
  public:
@@ -55,7 +46,6 @@ QString labelText(const QWidget& window, int id) {
 }
 
 TEST(FlashoryDialog, UpdateButtonRunsTheSimulatedControllerToTheNewVersion) {
-  app();
   std::optional<SimulatedBench> bench = MakeSimulatedBench("default", FindResource);
   ASSERT_TRUE(bench);
   FlashoryServices services;
@@ -98,7 +88,6 @@ TEST(FlashoryDialog, UpdateButtonRunsTheSimulatedControllerToTheNewVersion) {
 }
 
 TEST(FlashoryApp, SecondCopyShowsItsMessageAndNoWindow) {
-  app();
   const std::string lockName = "CFlashoryApp_dialog_test_" + std::to_string(::getpid());
   SingleInstanceLock firstCopy(lockName);
   ASSERT_EQ(firstCopy.state(), SingleInstanceLock::State::Acquired);
@@ -122,3 +111,12 @@ TEST(FlashoryApp, SecondCopyShowsItsMessageAndNoWindow) {
 
 }  // namespace
 }  // namespace upgrader
+
+// The application object lives on main's stack so that it goes before Qt's
+// own statics at exit (a function-local static one outlives the input
+// devices that synthesised clicks register, and crashes in their teardown).
+int main(int argc, char** argv) {
+  QApplication application(argc, argv);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
