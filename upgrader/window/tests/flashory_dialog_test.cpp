@@ -116,6 +116,8 @@ TEST(FlashoryApp, SecondCopyShowsItsMessageAndNoWindow) {
 // own statics at exit (a function-local static one outlives the input
 // devices that synthesised clicks register, and crashes in their teardown).
 int main(int argc, char** argv) {
+  // Test discovery runs the program at build time, without a display.
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication application(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
