@@ -2,6 +2,7 @@
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <QTimer>
 
 #include "tester/touchpad/new_dlg.h"
 #include "tester/xinput_window/xbox_dialog.h"
@@ -57,6 +58,12 @@ XInputWindowPort* QtSecondaryWindows::openXInputWindow(std::function<void()> onE
     dialog.move(frame.topLeft());
   }
   dialog.selectPlayer(0);
+  // The main window shows itself after its initialisation; the XInput window
+  // then comes back on top of it.
+  QTimer::singleShot(0, &dialog, [&dialog] {
+    dialog.raise();
+    dialog.activateWindow();
+  });
   return xinputWindows_.back().get();
 }
 
