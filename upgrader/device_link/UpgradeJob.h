@@ -41,7 +41,6 @@ struct UpgradeContext {
 class StopSignal {
  public:
   void Request();
-  void Reset();  // only while no job runs
   bool Requested() const { return requested_.load(std::memory_order_relaxed); }
   // Pauses `ms` on the process clock, or less when a stop is requested.
   void Pause(std::uint32_t ms);

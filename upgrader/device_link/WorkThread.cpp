@@ -16,11 +16,6 @@ void StopSignal::Request() {
   if (device) device->cancelRead();
 }
 
-void StopSignal::Reset() {
-  std::lock_guard guard(mutex_);
-  requested_.store(false, std::memory_order_relaxed);
-}
-
 void StopSignal::Pause(std::uint32_t ms) {
   std::unique_lock lock(mutex_);
   timing::clock().waitFor(wake_, lock, ms, [this] { return Requested(); });
