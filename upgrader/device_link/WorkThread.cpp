@@ -106,6 +106,11 @@ bool CWorkThread::IsJobRunning() {
   return jobRunning_;
 }
 
+bool CWorkThread::IsIdle() {
+  std::lock_guard guard(mutex_);
+  return queue_.empty() && !jobRunning_;
+}
+
 void CWorkThread::Run() {
   for (;;) {
     Job job;

@@ -53,6 +53,9 @@ class CWorkThread {
   // True while a job runs (for the window's teardown and for tests).
   bool IsJobRunning();
 
+  // True when no job is queued or running: the thread waits for a post.
+  bool IsIdle();
+
  private:
   struct Job {
     std::uint32_t updateId = 0;

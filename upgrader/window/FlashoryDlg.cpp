@@ -107,8 +107,8 @@ bool CFlashoryDlg::OnInitDialog() {
   return true;
 }
 
-bool CFlashoryDlg::WorkThreadRunningJob() const {
-  return m_workThread && m_workThread->IsJobRunning();
+bool CFlashoryDlg::WorkThreadBusy() const {
+  return m_workThread && !m_workThread->IsIdle();
 }
 
 bool CFlashoryDlg::OnDestroy() {
@@ -483,7 +483,6 @@ void CFlashoryDlg::OnTimer(int timerId) {
 void CFlashoryDlg::StartJob(int slot, std::uint32_t ic) {
   m_context.currentIc = static_cast<int>(ic);
   jobInFlight_.store(true, std::memory_order_release);
-  ++jobsPosted_;
   m_workThread->PostUpgradeJob(m_hUpdate[static_cast<std::size_t>(slot)].updateId, icImages_[ic]);
   m_updatingRemove = false;
   m_updatingRemoveRecordTime = 0;

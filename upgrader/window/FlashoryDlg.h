@@ -104,10 +104,8 @@ class CFlashoryDlg final : private UpgradeWindowSink {
   // A job was handed to the work thread and has not ended as far as the
   // window knows (no result, no end of its IC, not dropped).
   bool JobInFlight() const { return jobInFlight_.load(std::memory_order_acquire); }
-  // The work thread is inside a job right now.
-  bool WorkThreadRunningJob() const;
-  // Jobs posted to the work thread so far.
-  std::uint64_t JobsPosted() const { return jobsPosted_; }
+  // The work thread has a job queued or running.
+  bool WorkThreadBusy() const;
 
  private:
   // UpgradeWindowSink: called on the work thread, handed to the window thread.
@@ -156,7 +154,6 @@ class CFlashoryDlg final : private UpgradeWindowSink {
   int notificationToken_ = -1;
 
   std::atomic<bool> jobInFlight_{false};
-  std::uint64_t jobsPosted_ = 0;
   std::uint64_t lastJobMessageMs_ = 0;
   bool initialised_ = false;
   bool destroyed_ = false;

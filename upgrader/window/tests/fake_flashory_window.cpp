@@ -89,28 +89,15 @@ void FakeFlashoryWindow::RunPosted() {
 // message instead. True when something was posted meanwhile.
 bool FakeFlashoryWindow::waitForWorker() {
   if (behaviour_ == nullptr) return false;
-  // A thread found idle stays idle until the window posts another job.
-  if (workerFoundIdle_ && behaviour_->JobsPosted() == jobsWhenFoundIdle_) return false;
-  workerFoundIdle_ = false;
-  while (behaviour_->JobInFlight()) {
+  // A job that ended without a message (dropped, or its last send failed)
+  // leaves the flag set; the thread itself tells whether it still has work.
+  // It stays busy while it waits for the window to handle a message.
+  while (behaviour_->JobInFlight() && behaviour_->WorkThreadBusy()) {
     std::unique_lock<std::mutex> lock(mutex_);
     if (posted_.wait_for(lock, kWorkerPoll, [&] { return !queue_.empty(); })) return true;
-    lock.unlock();
-    // A job that ended without a message (dropped, or its last send failed)
-    // leaves the flag set; the thread itself tells. Look twice, as a job just
-    // posted may not have been taken up yet.
-    if (!behaviour_->WorkThreadRunningJob()) {
-      std::this_thread::sleep_for(kWorkerPoll);
-      std::lock_guard<std::mutex> again(mutex_);
-      if (!queue_.empty()) return true;
-      if (!behaviour_->WorkThreadRunningJob()) {
-        workerFoundIdle_ = true;
-        jobsWhenFoundIdle_ = behaviour_->JobsPosted();
-        return false;
-      }
-    }
   }
-  return false;
+  std::lock_guard<std::mutex> lock(mutex_);
+  return !queue_.empty();
 }
 
 bool FakeFlashoryWindow::fireDueTimer() {

@@ -89,8 +89,6 @@ class FakeFlashoryWindow final : public FlashoryView {
   std::mutex mutex_;
   std::condition_variable posted_;
   std::deque<std::function<void()>> queue_;
-  bool workerFoundIdle_ = false;
-  std::uint64_t jobsWhenFoundIdle_ = 0;
 };
 
 }  // namespace upgrader::testing

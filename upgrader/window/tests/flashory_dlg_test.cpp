@@ -40,7 +40,7 @@ class FlashoryDlgTest : public ::testing::Test {
     if (dlg_) {
       // Let a job that is still finishing (its restart pause and end of IC
       // come after the result) end before the window goes.
-      window_.RunUntil([&] { return !dlg_->JobInFlight() && !dlg_->WorkThreadRunningJob(); },
+      window_.RunUntil([&] { return !dlg_->JobInFlight() && !dlg_->WorkThreadBusy(); },
                        kRunLimitMs);
       dlg_->OnDestroy();
       dlg_.reset();
