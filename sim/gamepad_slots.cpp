@@ -3,11 +3,14 @@
 namespace sim {
 
 namespace {
-bool validSlot(int slot) { return slot >= 0 && slot < gamepad::kSlotCount; }
+bool validSlot(int slot) {
+  return slot >= 0 && slot < gamepad::kSlotCount;
+}
 }  // namespace
 
 GamepadSlots::GamepadSlots(timing::Clock& clock) : clock_(clock) {
-  for (int i = 0; i < gamepad::kSlotCount; ++i) slots_[static_cast<std::size_t>(i)].vibration.slot = i;
+  for (int i = 0; i < gamepad::kSlotCount; ++i)
+    slots_[static_cast<std::size_t>(i)].vibration.slot = i;
 }
 
 void GamepadSlots::setState(int slot, const gamepad::State& state) {
@@ -77,6 +80,10 @@ std::uint32_t GamepadSlots::setVibration(int slot, std::uint16_t leftSpeed,
   if (!validSlot(slot)) return gamepad::kDeviceNotConnected;
   std::lock_guard guard(mutex_);
   Slot& entry = slots_[static_cast<std::size_t>(slot)];
+  // A long simulated session calls this at the poller's rate: keep the most
+  // recent calls only, so the record cannot grow without bound.
+  if (calls_.size() >= kMaxRecordedCalls)
+    calls_.erase(calls_.begin(), calls_.begin() + kMaxRecordedCalls / 2);
   calls_.push_back(VibrationCall{slot, leftSpeed, rightSpeed});
   bool connected = entry.state.has_value() || static_cast<bool>(entry.script);
   if (!connected) return gamepad::kDeviceNotConnected;

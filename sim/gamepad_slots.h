@@ -34,6 +34,8 @@ class GamepadSlots final : public gamepad::Slots {
   void setScript(int slot, Script script);
   void setVibrationRefused(int slot, bool refused);
 
+  // The recorded calls, oldest first; at most the last kMaxRecordedCalls.
+  static constexpr std::size_t kMaxRecordedCalls = 4096;
   std::vector<VibrationCall> vibrationCalls();
   // Speeds last set on the slot (0/0 before any call).
   VibrationCall currentVibration(int slot);

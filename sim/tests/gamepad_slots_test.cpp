@@ -48,3 +48,21 @@ TEST(GamepadSlots, RecordsEveryVibrationCallAndReportsRefusals) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(GamepadSlots, VibrationRecordKeepsTheLatestCallsWithinItsBound) {
+  sim::GamepadSlots slots;
+  slots.setState(0, gamepad::State{});
+  const int total = static_cast<int>(sim::GamepadSlots::kMaxRecordedCalls) * 2 + 7;
+  for (int i = 0; i < total; ++i) {
+    slots.setVibration(0, static_cast<std::uint16_t>(i), 0);
+  }
+  auto calls = slots.vibrationCalls();
+  EXPECT_LE(calls.size(), sim::GamepadSlots::kMaxRecordedCalls);
+  ASSERT_FALSE(calls.empty());
+  EXPECT_EQ(calls.back().leftSpeed, total - 1);
+  EXPECT_EQ(calls[calls.size() - 2].leftSpeed, total - 2);
+}
+
+}  // namespace
