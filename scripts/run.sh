@@ -4,6 +4,7 @@
 # arguments given after the program name are passed on instead.
 #
 #   bash scripts/run.sh flashory
+#   bash scripts/run.sh tesvane
 #   bash scripts/run.sh flashory --simulate=multi-ic
 #
 # Where there is no display (no $DISPLAY or $WAYLAND_DISPLAY), the program
@@ -13,7 +14,7 @@ cd "$(dirname "$0")/.."
 
 program="${1:-}"
 if [[ ! "$program" =~ ^[a-z][a-z0-9_-]*$ ]]; then
-  echo "usage: bash scripts/run.sh PROGRAM [ARGUMENTS...]   (PROGRAM: flashory)" >&2
+  echo "usage: bash scripts/run.sh PROGRAM [ARGUMENTS...]   (PROGRAM: flashory or tesvane)" >&2
   exit 2
 fi
 shift
