@@ -37,9 +37,11 @@ int argc = 1;
 char programName[] = "tesvane_dlg_test";
 char* argv[] = {programName, nullptr};
 
+// Kept until the process ends: Qt's input-device registry is torn down by
+// static destructors that must not run after the application's.
 QApplication& App() {
-  static QApplication instance(argc, argv);
-  return instance;
+  static QApplication* instance = new QApplication(argc, argv);
+  return *instance;
 }
 
 // Runs the window thread's events until `done` holds (at most 10 s of real
