@@ -12,7 +12,6 @@
 #include <QShortcut>
 
 #include <mutex>
-#include <type_traits>
 
 #include "platform/dialog/dialog_template.h"
 #include "tester/link/control_ids.h"
@@ -36,16 +35,6 @@ constexpr int kSleepButton = 1162;
 QWidget* MakeLamp(const dialog::ControlSpec& control, QWidget* parent) {
   if (control.kind != dialog::ControlKind::OwnerDrawn) return nullptr;
   return new CMyButton(control.id, control.text, parent);
-}
-
-// Reads a flag the worker writes, atomically whatever its declared type.
-template <typename Flag>
-bool LoadFlag(Flag& flag) {
-  if constexpr (std::is_same_v<std::remove_cv_t<Flag>, bool>) {
-    return std::atomic_ref<Flag>(flag).load(std::memory_order_relaxed);
-  } else {
-    return flag.load(std::memory_order_relaxed);
-  }
 }
 
 // The fields of the table are narrow for this desktop's wide default face:
@@ -263,8 +252,8 @@ void CTesvaneDlg::done(int result) {
 }
 
 void CTesvaneDlg::RefreshTextColours() {
-  const bool touch1 = LoadFlag(link_.touch1Down);
-  const bool touch2 = LoadFlag(link_.touch2Down);
+  const bool touch1 = link_.touch1Down.load(std::memory_order_relaxed);
+  const bool touch2 = link_.touch2Down.load(std::memory_order_relaxed);
   if (touch1 != touch1Red_) {
     touch1Red_ = touch1;
     const QColor colour = touch1 ? QColor(Qt::red) : palette().color(QPalette::Text);
