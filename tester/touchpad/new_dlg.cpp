@@ -5,6 +5,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegion>
 #include <QSignalBlocker>
 #include <QTabBar>
 
@@ -87,6 +88,9 @@ void CNewDlg::InitTouchView() {
   page_->move(placed.topLeft());
   page_->surface()->setFixedSize(placed.size());
   page_->surface()->move(placed.topLeft());
+  // The page's own top strip is empty and lies over the lower edge of the
+  // tab headers: leave it out so clicks there reach the tabs.
+  page_->setMask(QRegion(0, kPageOffset, placed.width(), placed.height() - kPageOffset));
   page_->show();
 
   {

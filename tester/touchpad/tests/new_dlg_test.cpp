@@ -94,6 +94,9 @@ TEST_F(TouchWindowTest, InitialisedOnDrawLineWithTheSurfaceFortyPixelsDown) {
   EXPECT_GE(window.page()->mapTo(tabs, QPoint(0, window.page()->height())).y(),
             40 + window.canvas().Height());
   EXPECT_TRUE(Blank());
+  // The tab headers stay reachable: the page does not cover them.
+  const QRect header = tabs->tabRect(1);
+  EXPECT_EQ(tabs->childAt(header.center().x(), header.bottom()), nullptr);
 }
 
 TEST_F(TouchWindowTest, TabKeySwitchesModesAndClears) {
