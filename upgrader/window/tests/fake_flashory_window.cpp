@@ -89,10 +89,12 @@ void FakeFlashoryWindow::RunPosted() {
 // message instead. True when something was posted meanwhile.
 bool FakeFlashoryWindow::waitForWorker() {
   if (behaviour_ == nullptr) return false;
-  // A job that ended without a message (dropped, or its last send failed)
-  // leaves the flag set; the thread itself tells whether it still has work.
-  // It stays busy while it waits for the window to handle a message.
-  while (behaviour_->JobInFlight() && behaviour_->WorkThreadBusy()) {
+  // The thread itself tells whether it still has work: it stays busy while it
+  // waits for the window to handle a message, and also after its last message
+  // until its job has returned (it never needs the window to move time, since
+  // its own pauses move the virtual clock). A job that ended without a message
+  // leaves the window's flag set but the thread idle.
+  while (behaviour_->WorkThreadBusy()) {
     std::unique_lock<std::mutex> lock(mutex_);
     if (posted_.wait_for(lock, kWorkerPoll, [&] { return !queue_.empty(); })) return true;
   }

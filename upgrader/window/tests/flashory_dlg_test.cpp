@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -131,15 +132,20 @@ TEST_F(FlashoryDlgTest, WholeRunFromNormalModeEndsWithTheNewVersionRegistered) {
   EXPECT_EQ(window_.messageBoxes[0].caption, "Update OK");
   EXPECT_EQ(window_.messageBoxes[0].text, SampleSuccessText());
   EXPECT_FALSE(dlg_->updating());
-  EXPECT_EQ(window_.progressPos, 112);
-  // Positions 0 (start of the run and of the IC), then one per page.
-  ASSERT_GE(window_.progressHistory.size(), 113u);
-  EXPECT_EQ(std::vector<int>(window_.progressHistory.end() - 112, window_.progressHistory.end()),
-            [] {
-              std::vector<int> positions;
-              for (int p = 1; p <= 112; ++p) positions.push_back(p);
-              return positions;
-            }());
+  // Positions 0 (start of the run and of the IC), then one per page up to
+  // 112. The restart that follows may already have reset the bar to 0 (the
+  // boot loader's removal outside a run), so look at the history up to 112.
+  const auto& history = window_.progressHistory;
+  const auto last = std::find(history.rbegin(), history.rend(), 112);
+  ASSERT_NE(last, history.rend());
+  const auto end = last.base();
+  ASSERT_GE(end - history.begin(), 113);
+  EXPECT_EQ(std::vector<int>(end - 112, end), [] {
+    std::vector<int> positions;
+    for (int p = 1; p <= 112; ++p) positions.push_back(p);
+    return positions;
+  }());
+  for (auto after = end; after != history.end(); ++after) EXPECT_EQ(*after, 0);
   for (std::uint8_t done : dlg_->context().icDone) EXPECT_EQ(done, 0);
 
   ASSERT_TRUE(RunUntilRegisteredInNormalMode());
