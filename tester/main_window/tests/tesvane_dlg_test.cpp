@@ -196,8 +196,11 @@ TEST_F(TesvaneDlgTest, WithoutCalibrationDeviceTheProgramEndsAtStart) {
 TEST_F(TesvaneDlgTest, CrossLampGoesRedThenGreenAndBlackAfterUnplugging) {
   auto pad = AddPs4Pad();
   Start();
-  ASSERT_TRUE(RunUntil([&] { return Text(ids::kStatusText) == "The device is connected"; }));
-  EXPECT_EQ(Text(ids::kVendorIdText), QStringLiteral("0F0D"));
+  // The connection display may reach the window in more than one batch.
+  ASSERT_TRUE(RunUntil([&] {
+    return Text(ids::kStatusText) == "The device is connected" &&
+           Text(ids::kVendorIdText) == QStringLiteral("0F0D");
+  }));
 
   sim::Ps4PadInput input;
   input.faceButtons = 0x20;  // Cross
@@ -210,7 +213,17 @@ TEST_F(TesvaneDlgTest, CrossLampGoesRedThenGreenAndBlackAfterUnplugging) {
   EXPECT_TRUE(Is(Lamp(ids::kLampCircle), 0, 0, 0, 0));
 
   bus_.unplug(padId_);
-  ASSERT_TRUE(RunUntil([&] { return Text(ids::kStatusText) == "The device is disconnected"; }));
+  // Wait for the whole reset (it may arrive in more than one batch); the
+  // checks below then say which part is wrong if it never completes.
+  RunUntil([&] {
+    return Text(ids::kStatusText) == "The device is disconnected" &&
+           Is(Lamp(ids::kLampCross), 0, 0, 0, 0) && Is(Lamp(ids::kConnectionLamp), 0, 0, 0, 0) &&
+           Text(ids::kLeftStickText) == QStringLiteral("(128, 128)") &&
+           Text(ids::kSteeringText) == QStringLiteral("32768") &&
+           Text(ids::kAccelText) == QStringLiteral("65535") &&
+           Text(ids::kCornerTopLeft).isEmpty() && Text(ids::kTouchId1) == QStringLiteral("0x80");
+  });
+  EXPECT_EQ(Text(ids::kStatusText), QStringLiteral("The device is disconnected"));
   EXPECT_TRUE(Is(Lamp(ids::kLampCross), 0, 0, 0, 0));
   EXPECT_TRUE(Is(Lamp(ids::kConnectionLamp), 0, 0, 0, 0));
   EXPECT_EQ(Text(ids::kLeftStickText), QStringLiteral("(128, 128)"));
@@ -221,7 +234,10 @@ TEST_F(TesvaneDlgTest, CrossLampGoesRedThenGreenAndBlackAfterUnplugging) {
 
   // Plugged in again, the lamp starts untested.
   bus_.plug(padId_);
-  ASSERT_TRUE(RunUntil([&] { return Text(ids::kStatusText) == "The device is connected"; }));
+  ASSERT_TRUE(RunUntil([&] {
+    return Text(ids::kStatusText) == "The device is connected" &&
+           Text(ids::kVendorIdText) == QStringLiteral("0F0D");
+  }));
   EXPECT_TRUE(Is(Lamp(ids::kLampCross), 0, 0, 0, 0));
 }
 
