@@ -42,6 +42,12 @@ void SendProgress(UpgradeContext& context, const UpgradeJob& job) {
   context.window->OnUpgradeProgress(context.progressCounter);
 }
 
+// One more step of the run is done: count it and show it.
+void AdvanceProgress(UpgradeContext& context, const UpgradeJob& job) {
+  ++context.progressCounter;
+  SendProgress(context, job);
+}
+
 void SendFailure(UpgradeContext& context, const UpgradeJob& job, UpgradeError error) {
   if (job.Stopped() || context.window == nullptr) return;
   context.window->OnUpgradeResult(UpgradeStatus::Failed, error, context.upgradeResults);
@@ -129,8 +135,7 @@ bool FinishIc(UpgradeContext& context, const UpgradeJob& job, const ProtocolLog&
     SendFailure(context, job, UpgradeError::VersionQueryFailed);
     return false;
   }
-  ++context.progressCounter;
-  SendProgress(context, job);
+  AdvanceProgress(context, job);
   const int icCount = IcCount(context);
   if (context.icDone.size() < static_cast<std::size_t>(icCount)) {
     context.icDone.resize(static_cast<std::size_t>(icCount), 0);
@@ -166,6 +171,17 @@ void EndOfIcNotSent(UpgradeContext& context, const UpgradeJob& job, bool runComp
 // The page loop order: 0..pageCount-1 without finalPage, then finalPage.
 std::uint32_t PageAt(const UpgradeJob& job, std::uint32_t loopIndex) {
   return loopIndex == job.pageCount ? job.finalPage : loopIndex;
+}
+
+// The controller restarts after 0xE6; give it its 3000 ms (cut short by a
+// stop request), then tell the window the IC is finished.
+void RestartPauseThenIcDone(UpgradeContext& context, const UpgradeJob& job) {
+  if (job.stop != nullptr) {
+    job.stop->Pause(3000);
+  } else {
+    timing::sleepMs(3000);
+  }
+  SendIcDone(context, job);
 }
 
 }  // namespace
@@ -282,8 +298,7 @@ void DownLoadFirmware1_0(UpgradeContext& context, const UpgradeJob& job) {
       return;
     }
     if (j < job.pageCount) {
-      ++context.progressCounter;
-      SendProgress(context, job);
+      AdvanceProgress(context, job);
     }
   }
 
@@ -297,12 +312,7 @@ void DownLoadFirmware1_0(UpgradeContext& context, const UpgradeJob& job) {
   timing::sleepMs(1);
   frame.ClearPayload();
   ReadDataFromDevice(*job.device, frame.data());  // the reply carries nothing we need
-  if (job.stop != nullptr) {
-    job.stop->Pause(3000);
-  } else {
-    timing::sleepMs(3000);
-  }
-  SendIcDone(context, job);
+  RestartPauseThenIcDone(context, job);
 }
 
 void DownLoadFirmware2_0(UpgradeContext& context, const UpgradeJob& job) {
@@ -338,8 +348,7 @@ void DownLoadFirmware2_0(UpgradeContext& context, const UpgradeJob& job) {
       return;
     }
     if (j < job.pageCount) {
-      ++context.progressCounter;
-      SendProgress(context, job);
+      AdvanceProgress(context, job);
     }
   }
 
@@ -361,12 +370,7 @@ void DownLoadFirmware2_0(UpgradeContext& context, const UpgradeJob& job) {
     frame.ClearPayload();
     ReadDataFromDevice(*job.device, frame.data());
   }
-  if (job.stop != nullptr) {
-    job.stop->Pause(3000);
-  } else {
-    timing::sleepMs(3000);
-  }
-  SendIcDone(context, job);
+  RestartPauseThenIcDone(context, job);
 }
 
 }  // namespace upgrader
