@@ -3,10 +3,11 @@
 
 #include <QApplication>
 
-#include <cstdio>
 #include <memory>
-#include <string_view>
+#include <optional>
+#include <string>
 
+#include "platform/command_line.h"
 #include "platform/system_backends.h"
 #include "tester/main_window/qt_secondary_windows.h"
 #include "tester/main_window/simulated_bench.h"
@@ -14,42 +15,38 @@
 
 namespace {
 
-void PrintUsage() {
-  std::fprintf(stderr, "usage: tesvane [--simulate[=SCENARIO]]\nscenarios: %s\n",
-               tester::SimulatedScenarios().c_str());
+command_line::Program TesvaneCommandLine() {
+  command_line::Program program;
+  program.name = "tesvane";
+  program.summary = "The controller tester: finds a pad among its catalogue and shows it live.";
+  program.options = {{"simulate", command_line::Value::Optional, "SCENARIO",
+                      "Run on the simulated bench instead of this machine's devices."}};
+  program.epilog = "Scenarios: " + tester::SimulatedScenarios() + "\n";
+  program.qtProgram = true;
+  return program;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  QApplication application(argc, argv);
-
-  bool simulate = false;
-  std::string_view scenario;
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view argument = argv[i];
-    if (argument == "--simulate") {
-      simulate = true;
-    } else if (argument.starts_with("--simulate=")) {
-      simulate = true;
-      scenario = argument.substr(std::string_view("--simulate=").size());
-    } else {
-      PrintUsage();
-      return 2;
-    }
-  }
+  const command_line::Program commandLine = TesvaneCommandLine();
+  const command_line::Outcome parsed = command_line::Parse(commandLine, argc, argv);
+  if (!parsed.arguments) return parsed.exitCode;
+  const std::optional<std::string> scenario = parsed.arguments->ValueOf("simulate");
 
   std::optional<tester::SimulatedBench> bench;
+  if (scenario) {
+    bench = tester::MakeSimulatedBench(*scenario);
+    if (!bench) return command_line::Refuse(commandLine, "unknown scenario '" + *scenario + "'");
+  }
+
+  QApplication application(argc, argv);
+
   std::unique_ptr<hid::Bus> systemBus;
   std::unique_ptr<gamepad::Slots> systemSlots;
   hid::Bus* bus = nullptr;
   gamepad::Slots* playerSlots = nullptr;
-  if (simulate) {
-    bench = tester::MakeSimulatedBench(scenario);
-    if (!bench) {
-      PrintUsage();
-      return 2;
-    }
+  if (bench) {
     bus = bench->bus.get();
     playerSlots = bench->playerSlots.get();
   } else {
