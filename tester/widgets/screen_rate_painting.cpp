@@ -4,7 +4,6 @@
 #include <QEvent>
 #include <QGuiApplication>
 #include <QMetaObject>
-#include <QPointer>
 #include <QScreen>
 #include <QWidget>
 
@@ -58,27 +57,28 @@ bool ScreenRatePainting::eventFilter(QObject* watched, QEvent* event) {
   }
   WindowState& state = entry->second;
   const std::uint64_t now = timing::nowMs();
-  if (!state.painted || now >= state.lastPaintMs + frameMs_) {
+  const std::uint64_t frame = now / frameMs_;
+  if (!state.painted || frame != state.paintedFrame) {
     state.painted = true;
-    state.lastPaintMs = now;
+    state.paintedFrame = frame;
     state.held = false;
     return false;  // paint now
   }
-  // Too soon after the last paint: Qt posts no further request for this
-  // window until one is handled, so one release a frame after the last paint
-  // takes everything changed until then.
-  if (!state.held) {
-    state.held = true;
-    const auto delay = static_cast<std::uint32_t>(state.lastPaintMs + frameMs_ - now);
+  // Already painted in this frame. Qt posts no further request for this
+  // window until one is handled, so one request at the next frame takes
+  // everything changed until then.
+  state.held = true;
+  if (!releaseScheduled_) {
+    releaseScheduled_ = true;
+    const auto delay = static_cast<std::uint32_t>((frame + 1) * frameMs_ - now);
     std::shared_ptr<Target> target = target_;
-    QPointer<QWidget> guarded(window);
-    timing::clock().schedule(delay, [target, guarded] {
+    timing::clock().schedule(delay, [target] {
       std::lock_guard lock(target->mutex);
       if (target->filter == nullptr) return;
       QMetaObject::invokeMethod(
           target->filter,
-          [target, guarded] {
-            if (target->filter != nullptr && guarded) target->filter->Release(guarded.data());
+          [target] {
+            if (target->filter != nullptr) target->filter->ReleaseHeld();
           },
           Qt::QueuedConnection);
     });
@@ -86,13 +86,15 @@ bool ScreenRatePainting::eventFilter(QObject* watched, QEvent* event) {
   return true;
 }
 
-void ScreenRatePainting::Release(QWidget* window) {
-  auto entry = windows_.find(window);
-  if (entry == windows_.end() || !entry->second.held) return;
-  // Marked as painted a frame ago, so this request passes the filter.
-  entry->second.held = false;
-  entry->second.lastPaintMs = timing::nowMs() - frameMs_;
-  QCoreApplication::postEvent(window, new QEvent(QEvent::UpdateRequest), Qt::LowEventPriority);
+void ScreenRatePainting::ReleaseHeld() {
+  releaseScheduled_ = false;
+  for (auto& [window, state] : windows_) {
+    if (!state.held) continue;
+    state.held = false;
+    // Counted as painted in an earlier frame, so this request passes.
+    state.painted = false;
+    QCoreApplication::postEvent(window, new QEvent(QEvent::UpdateRequest), Qt::LowEventPriority);
+  }
 }
 
 }  // namespace tester

@@ -6,10 +6,14 @@
 // request, however often its controls change. The live display applies a
 // batch of changes every few milliseconds, so without a limit every batch
 // costs a paint and a copy to the window system, more often than any screen
-// shows. Installed on the application, this filter holds a top-level window's
-// update request back until one frame period after that window's last paint,
-// and then lets one paint take every change made meanwhile. What is painted
-// does not change; a change reaches the screen at most one frame later.
+// shows. Installed on the application, this filter divides time into frames
+// of the screen's period: a top-level window paints at most once per frame,
+// and an update request that comes after the window's paint in the current
+// frame is held until the next frame begins, when one paint takes every
+// change made meanwhile. All windows held in a frame are let go together, so
+// the program wakes once per frame however many windows it shows. What is
+// painted does not change; a change reaches the screen at most one frame
+// later.
 
 #include <QObject>
 
@@ -37,16 +41,18 @@ class ScreenRatePainting final : public QObject {
 
  private:
   struct WindowState {
-    std::uint64_t lastPaintMs = 0;
+    std::uint64_t paintedFrame = 0;
     bool painted = false;
     bool held = false;
   };
   struct Target;
 
-  void Release(QWidget* window);
+  // Posts a new update request for every held window.
+  void ReleaseHeld();
 
   std::uint32_t frameMs_;
   std::unordered_map<QWidget*, WindowState> windows_;
+  bool releaseScheduled_ = false;
   std::shared_ptr<Target> target_;
 };
 
