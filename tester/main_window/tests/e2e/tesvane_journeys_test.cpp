@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,7 @@ constexpr int kPlayerList = 1156;
 constexpr int kCalibrationStatus = 1164;
 constexpr int kVersionText = 1165;
 constexpr int kCalibrateButton = 1163;
+constexpr int kLeftStickText = 1119;
 
 // One autopilot round of the PS4-style pad is 9 s; a step may have to wait
 // for the next round.
@@ -242,6 +244,96 @@ TEST(TesvaneJourney, XInputWindowPlayerChoiceCalibrationCloseAndReopen) {
     EXPECT_TRUE(WindowHidden(program, kXInputTitle)) << "the close request left the window open";
     program.post([] { e2e::Click(Control(kMainTitle, kXInputButton)); });
     EXPECT_TRUE(WindowShown(program, kXInputTitle)) << "\"XInput\" did not show the window";
+    CloseMainWindow(program);
+  });
+}
+
+struct CalibrationCase {
+  const char* scenario;
+  const char* startupText;  // the calibration state read at start
+  const char* version;
+  const char* outcome;  // what a run of "开始校准" ends with
+};
+
+void PrintTo(const CalibrationCase& calibration, std::ostream* out) {
+  *out << calibration.scenario;
+}
+
+class TesvaneCalibrationJourney : public ::testing::TestWithParam<CalibrationCase> {};
+
+TEST_P(TesvaneCalibrationJourney, StartUpTextsAndARunToItsOutcome) {
+  const CalibrationCase& expected = GetParam();
+  RunTesvane(expected.scenario, [&](Program& program) {
+    ASSERT_TRUE(WindowShown(program, kXInputTitle));
+    EXPECT_TRUE(TextShows(program, kXInputTitle, kCalibrationStatus,
+                          QString::fromUtf8(expected.startupText), 10s));
+    EXPECT_TRUE(
+        TextShows(program, kXInputTitle, kVersionText, QString::fromUtf8(expected.version), 10s));
+    program.post([] { e2e::Click(Control(kXInputTitle, kCalibrateButton)); });
+    EXPECT_TRUE(TextShows(program, kXInputTitle, kCalibrationStatus,
+                          QString::fromUtf8(expected.outcome), 30s))
+        << "the run did not end with " << expected.outcome;
+    EXPECT_TRUE(program.waitUntil([] {
+      QWidget* button = Control(kXInputTitle, kCalibrateButton);
+      return button != nullptr && button->isEnabled();
+    })) << "the button stayed disabled";
+    CloseMainWindow(program);
+  });
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Outcomes, TesvaneCalibrationJourney,
+    ::testing::Values(CalibrationCase{"ps4", "未校准", "X105K210", "校准成功!"},
+                      CalibrationCase{"model-0137", "未校准", "1.05", "校准成功!"},
+                      CalibrationCase{"calibration-fails", "未校准", "X105K210", "校准失败!"},
+                      CalibrationCase{"keyboard-mode", "设备模式不正确，请切换到Xinput手柄模式!",
+                                      "1.05", "键鼠模式下不能校准,请切换到Xinput手柄模式"},
+                      CalibrationCase{"calibrated", "已校准", "1.05", "已校准!"}),
+    [](const ::testing::TestParamInfo<CalibrationCase>& param) {
+      std::string name = param.param.scenario;
+      std::erase(name, '-');
+      return name;
+    });
+
+TEST(TesvaneJourney, PadUnpluggedDuringTpvRetriesShowsTheDisconnection) {
+  RunTesvane("tpv-unplug", [](Program& program) {
+    // The pad connects, is dropped for TPV retries and leaves during one, all
+    // within a few cycles. What must stay on screen: the connection lamp keeps
+    // its "P4" (so a pad was there) and shows the disconnection reset.
+    EXPECT_TRUE(program.waitUntil([] {
+      return e2e::TextOf(Control(kMainTitle, kConnectionLamp)) == QStringLiteral("P4") &&
+             e2e::TextOf(Control(kMainTitle, kStatusText)) ==
+                 QStringLiteral("The device is disconnected") &&
+             e2e::TextOf(Control(kMainTitle, kVendorIdText)).isEmpty() &&
+             IsColour(e2e::FaceColour(Control(kMainTitle, kConnectionLamp)), 0, 0, 0);
+    })) << "the pad that left still shows connected";
+    EXPECT_EQ(program.onGui([] { return e2e::TextOf(Control(kMainTitle, kAuthLamp)); }),
+              QStringLiteral(" "));
+    CloseMainWindow(program);
+  });
+}
+
+TEST(TesvaneJourney, WithoutCalibrationControllerTheProgramSaysSoAndEnds) {
+  const int result = RunTesvane("no-calibration", [](Program& program) {
+    bool found = false;
+    ASSERT_TRUE(program.waitUntil(
+        [&] { return e2e::MessageBoxText(QString(), &found) == QStringLiteral("打开设备失败"); }));
+    EXPECT_EQ(program.onGui([] { return e2e::VisibleWindow(kMainTitle) != nullptr; }), false);
+    program.post([] { e2e::AnswerMessageBox(QString()); });
+    EXPECT_TRUE(program.waitForEnd()) << "the program did not end";
+  });
+  EXPECT_EQ(result, 0);
+}
+
+TEST(TesvaneJourney, XInputPadLeavingItsSlotBringsBackTheDisconnectedPicture) {
+  RunTesvane("xinput-unplug", [](Program& program) {
+    ASSERT_TRUE(WindowShown(program, kXInputTitle));
+    // The stick texts show over the connected picture only.
+    EXPECT_TRUE(
+        program.waitUntil([] { return e2e::IsShown(Control(kXInputTitle, kLeftStickText)); }, 10s));
+    EXPECT_TRUE(
+        program.waitUntil([] { return !e2e::IsShown(Control(kXInputTitle, kLeftStickText)); }, 15s))
+        << "the pad's controls stayed after it left";
     CloseMainWindow(program);
   });
 }
