@@ -41,3 +41,14 @@ function(zem_add_test name)
   gtest_discover_tests(${name} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
                        DISCOVERY_TIMEOUT 60)
 endfunction()
+
+# zem_add_e2e_test(name SOURCES ... LIBS ...): an end-to-end test program of
+# the testing/e2e layer. Each test runs in a process of its own, which starts
+# its own X display; the programs under test use it instead of offscreen.
+function(zem_add_e2e_test name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}/generated)
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} zem_e2e_main zem_e2e GTest::gtest zem_warnings)
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 240 LABELS e2e)
+endfunction()

@@ -8,7 +8,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libqt6test6
   libsdl2-dev libudev-dev libusb-1.0-0-dev libfuse3-dev fuse3
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  xvfb xauth x11-apps imagemagick
+  xvfb xauth x11-apps imagemagick qt6-qpa-plugins libxcb1-dev
   fonts-wqy-microhei fonts-dejavu-core
   dpkg-dev file lintian desktop-file-utils appstream help2man xdotool
 )

@@ -292,6 +292,20 @@ bool Ps4Pad::setFeatureReport(const std::uint8_t* buffer, std::size_t length) {
 }
 
 bool Ps4Pad::setOutputReport(const std::uint8_t* buffer, std::size_t length) {
+  const bool accepted = takeTpvFrame(buffer, length);
+  bool leave = false;
+  {
+    std::lock_guard guard(mutex_);
+    leave =
+        options_.unplugAtTpvQuery > 0 && tpvQueries_ == options_.unplugAtTpvQuery && !leftForTpv_;
+    leftForTpv_ = leftForTpv_ || leave;
+  }
+  // Outside the pad's own lock: the bus calls back into the model.
+  if (leave) host().unplugSelf();
+  return accepted;
+}
+
+bool Ps4Pad::takeTpvFrame(const std::uint8_t* buffer, std::size_t length) {
   if (!options_.answersTpv || length < 33 || buffer[0] != 0x05) return false;
   std::lock_guard guard(mutex_);
   frames_.emplace_back(buffer, buffer + length);

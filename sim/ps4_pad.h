@@ -78,6 +78,7 @@ struct Ps4PadOptions {
   int tpvErrorQueries = 0;      // first queries answered with status 0x40
   int tpvEchoErrorQueries = 0;  // next queries answered "ready" with a wrong echo
   int tpvBusyPolls = 0;         // polls of each query answered 0 before "ready"
+  int unplugAtTpvQuery = 0;     // > 0: the pad leaves the bus on this query's start frame
 
   // > 0: the pad streams input reports at this interval (pausing on the
   // clock); a reader that falls more than 64 reports behind loses the oldest,
@@ -123,6 +124,7 @@ class Ps4Pad final : public DeviceModel {
 
  private:
   Ps4PadInput inputAt(std::uint64_t ms);
+  bool takeTpvFrame(const std::uint8_t* buffer, std::size_t length);
 
   const Ps4PadOptions options_;
   std::mutex mutex_;
@@ -143,6 +145,7 @@ class Ps4Pad final : public DeviceModel {
   bool tpvStarted_ = false;
   int tpvQueries_ = 0;
   int tpvPolls_ = 0;
+  bool leftForTpv_ = false;
   Bytes tpvAnswer_;
 };
 

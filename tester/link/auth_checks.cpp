@@ -97,10 +97,12 @@ void StartChecks(ControllerLink& link, Display& display) {
     display.setText(Window::Main, ids::kTpvText, "Err");
     return;
   }
-  // Drop the pad without a reset; the next cycle connects it again.
+  // Drop the pad without a reset; the next cycle connects it again, or,
+  // when it has gone meanwhile, shows the disconnection (poll worker).
   SetDevice(link, nullptr);
   link.family = PadFamily::None;
   link.authStage = 0;
+  link.retryConnectionShown = true;
 }
 
 void AuthStep(ControllerLink& link, Display& display) {

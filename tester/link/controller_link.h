@@ -115,6 +115,10 @@ struct ControllerLink {
   // Skips the authentication check when set; the main window decides it at start.
   std::atomic<bool> win8OrLater{false};
   std::uint8_t tpvRetries = 0;
+  // A pad dropped for a TPV retry leaves its connection on screen (family is
+  // None again, so the drop is no disconnection); set until discovery has
+  // looked once more, which either shows the pad again or shows it gone.
+  bool retryConnectionShown = false;
   std::uint32_t seenMask = 0;
   // Read by the main window for the colour of the contact texts.
   std::atomic<bool> touch1Down{false};

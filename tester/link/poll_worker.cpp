@@ -1,6 +1,7 @@
 #include "tester/link/poll_worker.h"
 
 #include <cstdio>
+#include <utility>
 
 #include "platform/timing.h"
 #include "tester/link/auth_checks.h"
@@ -16,7 +17,16 @@ namespace {
 constexpr std::uint32_t kSearchPauseMs = 10;
 
 void connect(ControllerLink& link, Display& display) {
-  if (!FindController(link)) return;
+  const bool retryShown = std::exchange(link.retryConnectionShown, false);
+  if (!FindController(link)) {
+    // The pad left while its TPV query was being retried: its connection is
+    // still on screen, and nothing else would ever take it down.
+    if (retryShown) {
+      ResetDisplay(link, display);
+      if (display.touchWindowExists()) display.clearCanvas();
+    }
+    return;
+  }
   ShowConnected(display);
   if (link.family.load() == PadFamily::Ps4Style) {
     display.setText(Window::Main, ids::kConnectionLamp, "P4");

@@ -4,6 +4,7 @@
 #include <numbers>
 
 #include "platform/build_settings.h"
+#include "platform/timing.h"
 #include "sim/calibration_pad.h"
 #include "sim/ps3_pad.h"
 #include "sim/ps4_pad.h"
@@ -14,6 +15,7 @@ namespace tester {
 namespace {
 
 constexpr std::uint16_t kCalibrationProductId = 0x0135;
+constexpr std::uint16_t kCalibration0137ProductId = 0x0137;
 
 // A PS3-style pad exercising itself: each button in turn with its pressure,
 // sticks circling.
@@ -38,48 +40,118 @@ sim::Ps3PadInput Ps3Autopilot(std::uint64_t ms) {
   return input;
 }
 
-}  // namespace
+enum class PadKind { Ps4Probed, Ps4Direct, Ps3, Ps4LeavesDuringTpvRetry };
+enum class XInputPad { Autopilot, None, LeavesDuringRun };
 
-std::string SimulatedScenarios() {
-  return "ps4 (default), ps3, direct, no-calibration";
-}
+// One simulated bench: the pad under test, the calibration controller and
+// how it answers, and the pad in player slot 0.
+struct Scenario {
+  std::string_view name;
+  PadKind pad = PadKind::Ps4Probed;
+  std::optional<sim::CalibrationPad::Model> calibration = sim::CalibrationPad::Model::Pid0135;
+  std::uint8_t storedState = 0;  // calibration state before any run
+  std::uint8_t endStatus = 3;    // how a calibration run ends
+  XInputPad xinput = XInputPad::Autopilot;
+};
 
-std::optional<SimulatedBench> MakeSimulatedBench(std::string_view scenario,
-                                                 std::uint32_t reportIntervalMs) {
-  if (scenario.empty()) scenario = "ps4";
-  if (scenario != "ps4" && scenario != "ps3" && scenario != "direct" &&
-      scenario != "no-calibration") {
-    return std::nullopt;
-  }
+using Model = sim::CalibrationPad::Model;
 
-  SimulatedBench bench;
-  bench.bus = std::make_unique<sim::Bus>();
-  bench.playerSlots = std::make_unique<sim::GamepadSlots>();
+constexpr std::uint64_t kXInputPadLeavesAfterMs = 4000;
 
-  if (scenario == "ps3") {
+const Scenario kScenarios[] = {
+    {.name = "ps4"},
+    {.name = "ps3", .pad = PadKind::Ps3},
+    {.name = "direct", .pad = PadKind::Ps4Direct},
+    {.name = "no-calibration", .calibration = std::nullopt},
+    {.name = "model-0137", .calibration = Model::Pid0137},
+    {.name = "calibration-fails", .endStatus = 4},
+    {.name = "keyboard-mode", .calibration = Model::Pid0137, .storedState = 5, .endStatus = 5},
+    {.name = "calibrated", .calibration = Model::Pid0137, .storedState = 1, .endStatus = 1},
+    {.name = "no-xinput", .xinput = XInputPad::None},
+    {.name = "xinput-unplug", .xinput = XInputPad::LeavesDuringRun},
+    {.name = "tpv-unplug", .pad = PadKind::Ps4LeavesDuringTpvRetry},
+};
+
+int AddPad(sim::Bus& bus, PadKind kind, std::uint32_t reportIntervalMs) {
+  if (kind == PadKind::Ps3) {
     sim::Ps3PadOptions options;
     options.reportIntervalMs = reportIntervalMs;
     auto pad = std::make_shared<sim::Ps3Pad>(options);
     pad->setScript(Ps3Autopilot);
-    bench.padDevice = bench.bus->addDevice(pad, sim::kPs3VendorId, sim::kPs3ProductId);
-  } else {
-    sim::Ps4PadOptions options;
-    options.reportIntervalMs = reportIntervalMs;
-    auto pad = std::make_shared<sim::Ps4Pad>(options);
-    pad->useAutopilot();
-    const bool direct = scenario == "direct";
-    bench.padDevice =
-        bench.bus->addDevice(pad, direct ? sim::kPs4DirectVendorId : sim::kPs4ProbedVendorId,
-                             direct ? sim::kPs4DirectProductId : sim::kPs4ProbedProductId);
+    return bus.addDevice(pad, sim::kPs3VendorId, sim::kPs3ProductId);
   }
-
-  if (scenario != "no-calibration") {
-    auto calibration = std::make_shared<sim::CalibrationPad>(sim::CalibrationPad::Model::Pid0135);
-    bench.calibrationDevice =
-        bench.bus->addDevice(calibration, settings::MakerVendorId, kCalibrationProductId);
+  sim::Ps4PadOptions options;
+  options.reportIntervalMs = reportIntervalMs;
+  if (kind == PadKind::Ps4LeavesDuringTpvRetry) {
+    // Every TPV query fails, and the pad is pulled out during the second
+    // retry's query.
+    options.tpvErrorQueries = 1000;
+    options.unplugAtTpvQuery = 3;
   }
+  auto pad = std::make_shared<sim::Ps4Pad>(options);
+  pad->useAutopilot();
+  const bool direct = kind == PadKind::Ps4Direct;
+  return bus.addDevice(pad, direct ? sim::kPs4DirectVendorId : sim::kPs4ProbedVendorId,
+                       direct ? sim::kPs4DirectProductId : sim::kPs4ProbedProductId);
+}
 
-  sim::StartXInputAutopilot(*bench.playerSlots, 0);
+int AddCalibrationController(sim::Bus& bus, const Scenario& scenario) {
+  auto controller = std::make_shared<sim::CalibrationPad>(*scenario.calibration);
+  controller->setStoredState(scenario.storedState);
+  sim::CalibrationScript script;
+  script.endStatus = scenario.endStatus;
+  controller->setScript(script);
+  const std::uint16_t productId =
+      *scenario.calibration == Model::Pid0135 ? kCalibrationProductId : kCalibration0137ProductId;
+  return bus.addDevice(controller, settings::MakerVendorId, productId);
+}
+
+void FillPlayerSlot(sim::GamepadSlots& slots, XInputPad pad) {
+  if (pad == XInputPad::None) return;
+  if (pad == XInputPad::Autopilot) {
+    sim::StartXInputAutopilot(slots, 0);
+    return;
+  }
+  const std::uint64_t leavesAtMs = timing::nowMs() + kXInputPadLeavesAfterMs;
+  slots.setScript(0, [leavesAtMs](std::uint64_t nowMs) -> std::optional<gamepad::State> {
+    if (nowMs >= leavesAtMs) return std::nullopt;
+    return sim::XInputAutopilotState(nowMs);
+  });
+}
+
+const Scenario* FindScenario(std::string_view name) {
+  if (name.empty()) name = "ps4";
+  for (const Scenario& scenario : kScenarios) {
+    if (scenario.name == name) return &scenario;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+std::string SimulatedScenarios() {
+  std::string names;
+  for (const Scenario& scenario : kScenarios) {
+    if (!names.empty()) names += ", ";
+    names += scenario.name;
+    if (scenario.name == "ps4") names += " (default)";
+  }
+  return names;
+}
+
+std::optional<SimulatedBench> MakeSimulatedBench(std::string_view name,
+                                                 std::uint32_t reportIntervalMs) {
+  const Scenario* scenario = FindScenario(name);
+  if (scenario == nullptr) return std::nullopt;
+
+  SimulatedBench bench;
+  bench.bus = std::make_unique<sim::Bus>();
+  bench.playerSlots = std::make_unique<sim::GamepadSlots>();
+  bench.padDevice = AddPad(*bench.bus, scenario->pad, reportIntervalMs);
+  if (scenario->calibration) {
+    bench.calibrationDevice = AddCalibrationController(*bench.bus, *scenario);
+  }
+  FillPlayerSlot(*bench.playerSlots, scenario->xinput);
   return bench;
 }
 

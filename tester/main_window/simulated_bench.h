@@ -10,6 +10,14 @@
 //   direct  a PS4-style pad found in the direct table
 //   no-calibration  the PS4-style pad without the calibration controller (the
 //           tester reports the missing device and ends)
+//   model-0137  the calibration controller is the 0x0137 model
+//   calibration-fails  a calibration run ends in failure
+//   keyboard-mode  a 0x0137 controller in keyboard-and-mouse mode
+//   calibrated  a 0x0137 controller that is calibrated already
+//   no-xinput  player slot 0 is empty
+//   xinput-unplug  the pad in player slot 0 leaves it 4 s after start
+//   tpv-unplug  a PS4-style pad whose TPV query keeps failing, unplugged
+//           while the query is being retried
 
 #include <memory>
 #include <optional>

@@ -161,6 +161,10 @@ int CTesvaneDlg::DoModal() {
     StopWorker();
     return QDialog::Rejected;
   }
+  // A modal run disables the dialog's owner only. The main window has none,
+  // so the XInput and touchpad windows beside it keep taking clicks, keys
+  // and close requests (exec() alone would block every other window).
+  setWindowModality(Qt::WindowModal);
   return exec();
 }
 
@@ -177,6 +181,8 @@ void CTesvaneDlg::OpenXInputWindow() {
 void CTesvaneDlg::OnSysCommand(int commandId) {
   if ((commandId & 0xFFF0) == kHelpCommand) {
     CAboutDlg about(this);
+    // It disables the main window, its owner, and leaves the others usable.
+    about.setWindowModality(Qt::WindowModal);
     about.exec();
   }
 }

@@ -211,6 +211,42 @@ TEST_F(WorkerCycleTest, PadThatVanishesDuringTheCheckIsDroppedAfterTheBound) {
             (LampState{255, 255, 255, 0}));  // reset after "NG"
 }
 
+// A pad whose TPV query fails is dropped and connected again without a
+// reset; when it has been unplugged meanwhile, the next discovery finds
+// nothing and the window must not go on showing it connected.
+TEST_F(WorkerCycleTest, PadUnpluggedWhileItsTpvQueryIsRetriedShowsTheReset) {
+  sim::Ps4PadOptions options;
+  options.tpvErrorQueries = 100;
+  options.unplugAtTpvQuery = 2;
+  auto pad = std::make_shared<sim::Ps4Pad>(options);
+  bus.addDevice(pad, sim::kPs4ProbedVendorId, sim::kPs4ProbedProductId);
+  display.openTouchWindow(true);
+
+  // First query fails: dropped for a retry, still shown connected.
+  PollCycle(link, display);
+  EXPECT_EQ(link.family.load(), PadFamily::None);
+  EXPECT_EQ(text(ids::kStatusText), "The device is connected");
+  // Reconnected; the second query's start frame unplugs the pad.
+  display.clearCalls();
+  PollCycle(link, display);
+  EXPECT_EQ(link.tpvRetries, 2);
+  for (const testing::DisplayCall& call : display.calls()) {
+    EXPECT_NE(call.text, "The device is disconnected") << "a retry is no disconnection";
+  }
+  const int clearsBefore = display.clearCanvasCount();
+
+  // Discovery finds nothing: the disconnection reset, once.
+  PollCycle(link, display);
+  EXPECT_EQ(text(ids::kStatusText), "The device is disconnected");
+  EXPECT_EQ(display.lamp(Window::Main, ids::kConnectionLamp), kUntested);
+  EXPECT_EQ(text(ids::kVendorIdText), "");
+  EXPECT_EQ(display.text(Window::Touchpad, ids::kTouchWindowStatus), "The device is disconnected");
+  EXPECT_EQ(display.clearCanvasCount(), clearsBefore + 1);
+  display.clearCalls();
+  PollCycle(link, display);
+  EXPECT_TRUE(display.calls().empty());
+}
+
 bool waitFor(const std::function<bool()>& condition) {
   for (int i = 0; i < 2000; ++i) {
     if (condition()) return true;
