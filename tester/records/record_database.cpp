@@ -177,11 +177,14 @@ void RecordDatabase::close() {
 bool RecordDatabase::ensureSchema(std::string& error) {
   QSqlDatabase database = QSqlDatabase::database(text(connectionName_), false);
   QSqlQuery query(database);
-  if (!exec(query, "CREATE TABLE IF NOT EXISTS record_schema (version INTEGER NOT NULL)", error)) {
+  // A database without the table is new (asking first keeps the server from
+  // noting an existing table on every connection).
+  if (!query.exec("SELECT MAX(version) FROM record_schema") &&
+      !exec(query, "CREATE TABLE IF NOT EXISTS record_schema (version INTEGER NOT NULL)", error)) {
     return false;
   }
-  if (!exec(query, "SELECT MAX(version) FROM record_schema", error)) return false;
-  const int version = query.next() && !query.value(0).isNull() ? query.value(0).toInt() : 0;
+  const int version =
+      query.isSelect() && query.next() && !query.value(0).isNull() ? query.value(0).toInt() : 0;
   if (version > kRecordSchemaVersion) {
     error = "the record database has schema version " + std::to_string(version) +
             ", newer than this program's " + std::to_string(kRecordSchemaVersion);

@@ -157,6 +157,7 @@ void RecordKeeper::sendQueued(RecordDatabase& local, RecordDatabase& server) {
         return;
       }
       if (!local.dequeue(record.recordId, error)) break;
+      publish([](KeeperStatus& status) { ++status.sent; });
     }
     if (!error.empty()) break;
   }

@@ -29,6 +29,7 @@ struct KeeperStatus {
   bool serverReachable = true;
   std::string lastError;     // empty when the last write or send went well
   std::uint64_t stored = 0;  // records stored locally by this keeper
+  std::uint64_t sent = 0;    // records this keeper handed to the server
   friend bool operator==(const KeeperStatus&, const KeeperStatus&) = default;
 };
 
