@@ -1,9 +1,11 @@
 #include "tester/main_window/simulated_bench.h"
 
 #include <cmath>
+#include <memory>
 #include <numbers>
 
 #include "platform/build_settings.h"
+#include "platform/timing.h"
 #include "sim/calibration_pad.h"
 #include "sim/ps3_pad.h"
 #include "sim/ps4_pad.h"
@@ -38,17 +40,45 @@ sim::Ps3PadInput Ps3Autopilot(std::uint64_t ms) {
   return input;
 }
 
+// The line scenarios: a pad plugged in at rest, exercised by the autopilot
+// for one round with a second finger on the touchpad for a moment, then
+// pulled out, as an operator at a line station handles it. With `deadCross`
+// its Cross button never registers.
+constexpr std::uint64_t kLineRestMs = 1000;
+constexpr std::uint32_t kLineUnplugMs = 11000;
+
+void UseLineScript(const std::shared_ptr<sim::Ps4Pad>& pad, bool deadCross) {
+  std::weak_ptr<sim::Ps4Pad> weakPad = pad;
+  auto start = std::make_shared<std::optional<std::uint64_t>>();
+  pad->setScript([weakPad, start, deadCross](std::uint64_t ms) {
+    if (!*start) {
+      *start = ms;
+      timing::clock().schedule(kLineUnplugMs, [weakPad] {
+        if (std::shared_ptr<sim::Ps4Pad> plugged = weakPad.lock()) plugged->unplug();
+      });
+    }
+    const std::uint64_t since = ms - **start;
+    if (since < kLineRestMs) return sim::Ps4PadInput{};
+    sim::Ps4PadInput input = sim::Ps4Autopilot(since - kLineRestMs);
+    const std::uint64_t inRound = (since - kLineRestMs) % sim::kPs4AutopilotRoundMs;
+    if (inRound >= 600 && inRound < 900) input.contact2 = sim::TouchContact{0x41, 960, 470};
+    if (deadCross) input.faceButtons &= static_cast<std::uint8_t>(~0x20);
+    return input;
+  });
+}
+
 }  // namespace
 
 std::string SimulatedScenarios() {
-  return "ps4 (default), ps3, direct, no-calibration";
+  return "ps4 (default), ps3, direct, no-calibration, line-pass, line-fail";
 }
 
 std::optional<SimulatedBench> MakeSimulatedBench(std::string_view scenario,
                                                  std::uint32_t reportIntervalMs) {
   if (scenario.empty()) scenario = "ps4";
+  const bool line = scenario == "line-pass" || scenario == "line-fail";
   if (scenario != "ps4" && scenario != "ps3" && scenario != "direct" &&
-      scenario != "no-calibration") {
+      scenario != "no-calibration" && !line) {
     return std::nullopt;
   }
 
@@ -66,7 +96,11 @@ std::optional<SimulatedBench> MakeSimulatedBench(std::string_view scenario,
     sim::Ps4PadOptions options;
     options.reportIntervalMs = reportIntervalMs;
     auto pad = std::make_shared<sim::Ps4Pad>(options);
-    pad->useAutopilot();
+    if (line) {
+      UseLineScript(pad, scenario == "line-fail");
+    } else {
+      pad->useAutopilot();
+    }
     const bool direct = scenario == "direct";
     bench.padDevice =
         bench.bus->addDevice(pad, direct ? sim::kPs4DirectVendorId : sim::kPs4ProbedVendorId,

@@ -10,6 +10,9 @@
 //   direct  a PS4-style pad found in the direct table
 //   no-calibration  the PS4-style pad without the calibration controller (the
 //           tester reports the missing device and ends)
+//   line-pass  the PS4-style pad at rest, exercised for one round with two
+//           fingers on the touchpad for a moment, then unplugged after 11 s
+//   line-fail  the same with a Cross button that never registers
 
 #include <memory>
 #include <optional>

@@ -18,7 +18,7 @@ struct StationLimits {
   double maxCircularityError = 10.0;  // percent
   double maxCentreOffset = 10.0;      // percent of the stick's half range
   int stickEndMargin = 8;             // 0..margin and 255-margin..255 count as an end
-  int triggerFull = 255;              // analog value that counts as full
+  int triggerFull = 250;              // analog value that counts as full
   double minReportRate = 100.0;       // reports per second
   std::uint32_t maxReportGapMs = 100;
 };
