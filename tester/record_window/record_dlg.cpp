@@ -34,7 +34,7 @@ CRecordDlg::CRecordDlg(records::StationProfile profile,
 
   auto* layout = new QVBoxLayout(this);
   auto* top = new QGridLayout;
-  auto* verdict = new CMyButton(record_ids::kVerdictLamp, "");
+  auto* verdict = named(new CMyButton(record_ids::kVerdictLamp, ""), record_ids::kVerdictLamp);
   verdict->setMinimumSize(260, 90);
   verdict->setFocusPolicy(Qt::NoFocus);
   QFont big = verdict->font();
@@ -54,7 +54,7 @@ CRecordDlg::CRecordDlg(records::StationProfile profile,
   auto* items = new QGridLayout;
   int row = 0;
   for (records::CheckItem item : records::kAllCheckItems) {
-    auto* lamp = new CMyButton(record_ids::ItemLamp(item), "");
+    auto* lamp = named(new CMyButton(record_ids::ItemLamp(item), ""), record_ids::ItemLamp(item));
     lamp->setFixedSize(16, 16);
     lamp->setFocusPolicy(Qt::NoFocus);
     items->addWidget(lamp, row, 0);

@@ -1,0 +1,165 @@
+// tesvane --simulate=line-pass / line-fail, driven as an operator does: F2
+// on the main window, the serial scanned into the "Test record" window and
+// Enter, the pad exercised and pulled out; then the verdict on screen and the
+// row in the station's database.
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+
+#include "tester/main_window/tesvane_dlg.h"
+#include "tester/main_window/tesvane_main.h"
+#include "tester/record_window/record_dlg.h"
+#include "tester/records/record_database.h"
+
+namespace tester {
+namespace {
+
+// The operator's steps, run by a timer inside the program's own event loop.
+struct Operator {
+  std::string expectedVerdict;
+  std::string databasePath;
+  std::string screenshot;  // where to save the record window, if anywhere
+  int step = 0;
+  int ticks = 0;
+  bool done = false;
+  std::string seenVerdict;
+  std::string seenSerial;
+  std::vector<records::TestRecord> rows;
+};
+
+Operator* current = nullptr;
+
+template <typename Widget>
+Widget* TopLevel() {
+  for (QWidget* widget : QApplication::topLevelWidgets()) {
+    if (auto* found = qobject_cast<Widget*>(widget); found && found->isVisible()) return found;
+  }
+  return nullptr;
+}
+
+QString ControlText(QWidget* window, int id) {
+  QWidget* control = window->findChild<QWidget*>(QString::number(id));
+  if (auto* button = qobject_cast<QAbstractButton*>(control)) return button->text();
+  if (auto* label = qobject_cast<QLabel*>(control)) return label->text();
+  return {};
+}
+
+void Tick(QTimer* timer) {
+  Operator& op = *current;
+  // Far beyond the scenario's 11 s: give up and close the program.
+  const bool timedOut = ++op.ticks > 60000 / 50;
+  auto* main = TopLevel<CTesvaneDlg>();
+  auto* record = TopLevel<CRecordDlg>();
+  switch (op.step) {
+    case 0:
+      // F2 on the main window, once it is up and in front.
+      if (record != nullptr) {
+        op.step = 1;
+      } else if (main != nullptr && op.ticks % 10 == 0) {
+        main->activateWindow();
+        QTest::keyClick(main->windowHandle(), Qt::Key_F2);
+      }
+      break;
+    case 1:
+      if (record == nullptr) break;
+      if (auto* serial = record->findChild<QLineEdit*>("1602")) {
+        QTest::keyClicks(serial, "SN-0042");
+        QTest::keyClick(serial, Qt::Key_Return);
+        op.step = 2;
+      }
+      break;
+    case 2:
+      // The verdict once the pad has been pulled out.
+      if (ControlText(record, 1603) == "Serial: SN-0042") op.seenSerial = "SN-0042";
+      if (ControlText(record, 1600) == "No pad connected" && !ControlText(record, 1601).isEmpty() &&
+          ControlText(record, 1601) != "testing") {
+        op.seenVerdict = ControlText(record, 1601).toStdString();
+        op.step = 3;
+      }
+      break;
+    case 3: {
+      records::RecordTarget target;
+      target.sqlitePath = op.databasePath;
+      records::RecordDatabase database(target);
+      std::string error;
+      if (database.open(error)) {
+        if (auto rows = database.records({}, error); rows && !rows->empty()) {
+          op.rows = *rows;
+          op.step = 4;
+        }
+      }
+      break;
+    }
+    default:
+      break;
+  }
+  if (op.step == 4 || timedOut) {
+    if (record != nullptr && !op.screenshot.empty()) {
+      record->grab().save(QString::fromStdString(op.screenshot));
+    }
+    timer->stop();
+    op.done = true;
+    if (record != nullptr) record->close();
+    if (main != nullptr) main->close();
+  }
+}
+
+void StartOperator() {
+  if (current == nullptr) return;
+  auto* timer = new QTimer(qApp);
+  QObject::connect(timer, &QTimer::timeout, [timer] { Tick(timer); });
+  timer->start(50);
+}
+Q_COREAPP_STARTUP_FUNCTION(StartOperator)
+
+class RecordWindowEndToEnd : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(RecordWindowEndToEnd, VerdictOnScreenAndRowInTheStationDatabase) {
+  QTemporaryDir data;
+  ASSERT_TRUE(data.isValid());
+  setenv("XDG_DATA_HOME", data.path().toUtf8().constData(), 1);
+  setenv("XDG_CONFIG_HOME", data.path().toUtf8().constData(), 1);
+  const bool pass = std::string(GetParam()) == "line-pass";
+  Operator op;
+  op.expectedVerdict = pass ? "PASS" : "FAIL";
+  op.databasePath = data.filePath("tesvane/records.sqlite").toStdString();
+  if (const char* shot = std::getenv("TESVANE_RECORD_SCREENSHOT"); shot != nullptr && pass) {
+    op.screenshot = shot;
+  }
+  current = &op;
+
+  std::string scenario = std::string("--simulate=") + GetParam();
+  char program[] = "tesvane";
+  std::vector<char*> argv = {program, scenario.data(), nullptr};
+  EXPECT_EQ(TesvaneMain(2, argv.data()), 0);
+  current = nullptr;
+
+  ASSERT_TRUE(op.done);
+  EXPECT_EQ(op.seenSerial, "SN-0042");
+  EXPECT_EQ(op.seenVerdict, op.expectedVerdict);
+  ASSERT_EQ(op.rows.size(), 1u);
+  const records::TestRecord& row = op.rows.front();
+  EXPECT_EQ(row.serial, "SN-0042");
+  EXPECT_EQ(std::string(records::VerdictText(row.verdict)), op.expectedVerdict);
+  EXPECT_EQ(row.family, "PS4");
+  EXPECT_EQ(row.vendorId, 0x0F0D);
+  EXPECT_EQ(row.status(records::CheckItem::Buttons),
+            pass ? records::ItemStatus::Met : records::ItemStatus::Missed);
+  EXPECT_EQ(row.status(records::CheckItem::TouchEdges), records::ItemStatus::Met);
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenarios, RecordWindowEndToEnd,
+                         ::testing::Values("line-pass", "line-fail"));
+
+}  // namespace
+}  // namespace tester
