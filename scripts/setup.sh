@@ -10,6 +10,7 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   xvfb xauth x11-apps imagemagick
   fonts-wqy-microhei fonts-dejavu-core
+  dpkg-dev file lintian desktop-file-utils appstream help2man
 )
 
 missing=()

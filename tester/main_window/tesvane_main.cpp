@@ -12,6 +12,7 @@
 #include <memory>
 #include <string_view>
 
+#include "platform/command_line.h"
 #include "platform/system_backends.h"
 #include "tester/main_window/qt_secondary_windows.h"
 #include "tester/main_window/simulated_bench.h"
@@ -25,75 +26,65 @@
 namespace tester {
 namespace {
 
-void PrintUsage() {
-  std::fprintf(stderr,
-               "usage: tesvane [--simulate[=SCENARIO]] [--record-db PATH|URL] "
-               "[--station-profile PATH]\nscenarios: %s\n",
-               tester::SimulatedScenarios().c_str());
+command_line::Program TesvaneCommandLine() {
+  command_line::Program program;
+  program.name = "tesvane";
+  program.summary = "The controller tester: finds a pad among its catalogue and shows it live.";
+  program.options = {
+      {"simulate", command_line::Value::Optional, "SCENARIO",
+       "Run on the simulated bench instead of this machine's devices."},
+      {"record-db", command_line::Value::Required, "PATH|URL",
+       "Where the test records go: a SQLite file (default: the station database in the "
+       "user's data folder) or postgresql://user@host[:port]/database for a line."},
+      {"station-profile", command_line::Value::Required, "PATH",
+       "The station profile (default: ~/.config/tesvane/station.ini, else built in)."}};
+  program.epilog = "Scenarios: " + SimulatedScenarios() + "\n";
+  program.qtProgram = true;
+  return program;
 }
 
 // The station's profile: the one named, else the user's
 // ~/.config/tesvane/station.ini when there is one, else the built-in default.
-std::optional<tester::records::StationProfile> StationProfile(std::string path) {
+std::optional<records::StationProfile> StationProfile(std::string path, std::string& error) {
   if (path.empty()) {
     const QString user = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
                          "/tesvane/station.ini";
-    if (!QFileInfo::exists(user)) return tester::records::DefaultStationProfile();
+    if (!QFileInfo::exists(user)) return records::DefaultStationProfile();
     path = user.toStdString();
   }
-  std::string error;
-  std::optional<tester::records::StationProfile> profile =
-      tester::records::LoadStationProfile(path, error);
-  if (!profile) std::fprintf(stderr, "tesvane: %s\n", error.c_str());
-  return profile;
+  return records::LoadStationProfile(path, error);
 }
 
 }  // namespace
 
 int TesvaneMain(int argc, char** argv) {
-  QApplication application(argc, argv);
+  const command_line::Program commandLine = TesvaneCommandLine();
+  const command_line::Outcome parsed = command_line::Parse(commandLine, argc, argv);
+  if (!parsed.arguments) return parsed.exitCode;
+  const std::optional<std::string> scenario = parsed.arguments->ValueOf("simulate");
 
-  bool simulate = false;
-  std::string_view scenario;
-  std::string recordDb;
-  std::string profilePath;
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view argument = argv[i];
-    if (argument == "--simulate") {
-      simulate = true;
-    } else if (argument.starts_with("--simulate=")) {
-      simulate = true;
-      scenario = argument.substr(std::string_view("--simulate=").size());
-    } else if ((argument == "--record-db" || argument == "--station-profile") && i + 1 < argc) {
-      (argument == "--record-db" ? recordDb : profilePath) = argv[++i];
-    } else {
-      PrintUsage();
-      return 2;
-    }
+  std::optional<SimulatedBench> bench;
+  if (scenario) {
+    bench = MakeSimulatedBench(*scenario);
+    if (!bench) return command_line::Refuse(commandLine, "unknown scenario '" + *scenario + "'");
   }
 
   std::string error;
-  const std::string stationDb = tester::records::DefaultStationDatabase();
-  const std::optional<tester::records::RecordTarget> target =
-      tester::records::ParseRecordTarget(recordDb.empty() ? stationDb : recordDb, error);
-  const std::optional<tester::records::StationProfile> profile = StationProfile(profilePath);
-  if (!target || !profile) {
-    if (!target) std::fprintf(stderr, "tesvane: %s\n", error.c_str());
-    PrintUsage();
-    return 2;
-  }
+  const std::string stationDb = records::DefaultStationDatabase();
+  const std::optional<records::RecordTarget> target =
+      records::ParseRecordTarget(parsed.arguments->ValueOf("record-db").value_or(stationDb), error);
+  if (!target) return command_line::Refuse(commandLine, error);
+  const std::optional<records::StationProfile> profile =
+      StationProfile(parsed.arguments->ValueOf("station-profile").value_or(""), error);
+  if (!profile) return command_line::Refuse(commandLine, error);
 
-  std::optional<tester::SimulatedBench> bench;
+  QApplication application(argc, argv);
+
   std::unique_ptr<hid::Bus> systemBus;
   std::unique_ptr<gamepad::Slots> systemSlots;
   hid::Bus* bus = nullptr;
   gamepad::Slots* playerSlots = nullptr;
-  if (simulate) {
-    bench = tester::MakeSimulatedBench(scenario);
-    if (!bench) {
-      PrintUsage();
-      return 2;
-    }
+  if (bench) {
     bus = bench->bus.get();
     playerSlots = bench->playerSlots.get();
   } else {
@@ -105,21 +96,20 @@ int TesvaneMain(int argc, char** argv) {
 
   // The record window first, the keeper after it: the keeper reports to the
   // window until it ends, and it ends first.
-  tester::records::RecordKeeper* keeper = nullptr;
-  tester::CRecordDlg recordWindow(*profile, [&keeper](tester::records::TestRecord record) {
+  records::RecordKeeper* keeper = nullptr;
+  CRecordDlg recordWindow(*profile, [&keeper](records::TestRecord record) {
     if (keeper != nullptr) keeper->submit(std::move(record));
   });
   recordWindow.behaviour().showInitial(target->describe());
-  tester::records::RecordKeeper recordKeeper(
-      *target, target->isPostgres() ? stationDb : target->sqlitePath, 5000,
-      [&recordWindow](const tester::records::KeeperStatus& status) {
-        recordWindow.behaviour().showKeeperStatus(status);
-      });
+  records::RecordKeeper recordKeeper(*target, target->isPostgres() ? stationDb : target->sqlitePath,
+                                     5000, [&recordWindow](const records::KeeperStatus& status) {
+                                       recordWindow.behaviour().showKeeperStatus(status);
+                                     });
   keeper = &recordKeeper;
 
-  tester::QtSecondaryWindows windows(*bus, *playerSlots);
+  QtSecondaryWindows windows(*bus, *playerSlots);
   windows.setRecordWindow(&recordWindow);
-  tester::CTesvaneApp app(*bus, *playerSlots, windows);
+  CTesvaneApp app(*bus, *playerSlots, windows);
   app.InitInstance();
   return 0;
 }

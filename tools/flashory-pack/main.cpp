@@ -10,21 +10,17 @@
 #include <vector>
 
 #include "platform/build_settings.h"
+#include "platform/command_line.h"
 #include "tools/flashory-pack/model_description.h"
 #include "tools/flashory-pack/package_builder.h"
 
 namespace {
 
-constexpr char kHelp[] = R"(Usage: flashory-pack --model FILE --firmware FILE [--firmware FILE ...]
-                     --config-out FILE --package-out FILE [--package-size BYTES]
-
-Builds the two resources of type ZEMRIK_UPDATE_PKG that the upgrader embeds:
-  --config-out   resource 137, 131072 bytes: 32 bytes 0x55, the 412-byte
-                 configuration record, zeros.
-  --package-out  resource 138: 32 bytes 0x56, one IC image per IC back to back,
-                 zeros up to --package-size (default: no padding, 201 bytes at
-                 least).
-Give one --firmware image per [ic] section of the model, in the same order.
+constexpr char kEpilog[] = R"(Resource 137 (--config-out), 131072 bytes: 32 bytes 0x55, the 412-byte
+configuration record, zeros. Resource 138 (--package-out): 32 bytes 0x56, one
+IC image per IC back to back, zeros up to --package-size (default: no padding,
+201 bytes at least). Give one --firmware image per [ic] section of the model,
+in the same order.
 
 Each IC image is a 64-byte header (update id, version, image size, page size,
 base address, final page offset, checksum total, show-sub-version flag), the
@@ -57,6 +53,27 @@ page outside the image, repeated update ids, a count of images that differs from
 the count of ICs, more than 65535 pages in all, and the like.
 )";
 
+command_line::Program PackCommandLine() {
+  char epilog[sizeof kEpilog + 8];
+  std::snprintf(epilog, sizeof epilog, kEpilog, settings::MakerVendorId);
+  using command_line::Value;
+  command_line::Program program;
+  program.name = "flashory-pack";
+  program.summary =
+      "Builds the two resources of type ZEMRIK_UPDATE_PKG that the upgrader "
+      "embeds,\nfrom a model description and one firmware image per IC.";
+  program.options = {
+      {"model", Value::Required, "FILE", "The model description (needed)."},
+      {"firmware", Value::Required, "FILE", "A firmware image, once per IC in order (needed)."},
+      {"config-out", Value::Required, "FILE",
+       "Where resource 137, the configuration, goes (needed)."},
+      {"package-out", Value::Required, "FILE",
+       "Where resource 138, the update package, goes (needed)."},
+      {"package-size", Value::Required, "BYTES", "Pad the package with zeros to this size."}};
+  program.epilog = epilog;
+  return program;
+}
+
 std::optional<std::vector<std::uint8_t>> readFile(const std::string& path) {
   std::ifstream file(path, std::ios::binary);
   if (!file) return std::nullopt;
@@ -71,49 +88,32 @@ bool writeFile(const std::string& path, const std::vector<std::uint8_t>& bytes) 
   return static_cast<bool>(file);
 }
 
-int usageError(const std::string& message) {
-  std::fprintf(stderr, "flashory-pack: %s (try --help)\n", message.c_str());
-  return 2;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string modelPath, configOut, packageOut;
-  std::vector<std::string> firmwarePaths;
+  const command_line::Program commandLine = PackCommandLine();
+  const command_line::Outcome outcome = command_line::Parse(commandLine, argc, argv);
+  if (!outcome.arguments) return outcome.exitCode;
+  const command_line::Arguments& arguments = *outcome.arguments;
+  const std::string modelPath = arguments.ValueOf("model").value_or("");
+  const std::vector<std::string> firmwarePaths = arguments.ValuesOf("firmware");
+  const std::string configOut = arguments.ValueOf("config-out").value_or("");
+  const std::string packageOut = arguments.ValueOf("package-out").value_or("");
   std::optional<std::size_t> packageSize;
-  for (int i = 1; i < argc; ++i) {
-    std::string option = argv[i];
-    if (option == "--help" || option == "-h") {
-      std::printf(kHelp, settings::MakerVendorId);
-      return 0;
-    }
-    if (i + 1 >= argc) return usageError("missing value after " + option);
-    std::string value = argv[++i];
-    if (option == "--model") {
-      modelPath = value;
-    } else if (option == "--firmware") {
-      firmwarePaths.push_back(value);
-    } else if (option == "--config-out") {
-      configOut = value;
-    } else if (option == "--package-out") {
-      packageOut = value;
-    } else if (option == "--package-size") {
-      char* end = nullptr;
-      unsigned long long size = std::strtoull(value.c_str(), &end, 0);
-      if (value.empty() || value[0] == '-' || *end != '\0')
-        return usageError("bad --package-size " + value);
-      packageSize = static_cast<std::size_t>(size);
-    } else {
-      return usageError("unknown option " + option);
-    }
+  if (const auto value = arguments.ValueOf("package-size")) {
+    char* end = nullptr;
+    const unsigned long long size = std::strtoull(value->c_str(), &end, 0);
+    if (value->empty() || (*value)[0] == '-' || *end != '\0')
+      return command_line::Refuse(commandLine, "bad --package-size " + *value);
+    packageSize = static_cast<std::size_t>(size);
   }
   if (modelPath.empty() || firmwarePaths.empty() || configOut.empty() || packageOut.empty()) {
-    return usageError("--model, --firmware, --config-out and --package-out are needed");
+    return command_line::Refuse(commandLine,
+                                "--model, --firmware, --config-out and --package-out are needed");
   }
 
   auto modelText = readFile(modelPath);
-  if (!modelText) return usageError("cannot read " + modelPath);
+  if (!modelText) return command_line::Refuse(commandLine, "cannot read " + modelPath);
   auto parsed = flashory_pack::ParseModelDescription(
       std::string_view(reinterpret_cast<const char*>(modelText->data()), modelText->size()),
       settings::MakerVendorId);
@@ -124,7 +124,7 @@ int main(int argc, char** argv) {
   std::vector<std::vector<std::uint8_t>> firmwares;
   for (const std::string& path : firmwarePaths) {
     auto firmware = readFile(path);
-    if (!firmware) return usageError("cannot read " + path);
+    if (!firmware) return command_line::Refuse(commandLine, "cannot read " + path);
     firmwares.push_back(std::move(*firmware));
   }
   auto built = flashory_pack::BuildBlobs(*parsed.model, firmwares, packageSize);

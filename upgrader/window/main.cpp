@@ -6,11 +6,11 @@
 #include <QApplication>
 
 #include <cstdio>
-#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
 
+#include "platform/command_line.h"
 #include "upgrader/resources/embedded_resources.h"
 #include "upgrader/window/FlashoryApp.h"
 #include "upgrader/window/SimulatedBench.h"
@@ -22,49 +22,33 @@
 
 namespace {
 
-struct Options {
-  bool simulate = false;
-  std::string scenario = "default";
-  bool valid = true;
-};
-
-Options parseOptions(int argc, char** argv) {
-  Options options;
-  for (int i = 1; i < argc; ++i) {
-    const std::string argument = argv[i];
-    if (argument == "--simulate") {
-      options.simulate = true;
-    } else if (argument.rfind("--simulate=", 0) == 0) {
-      options.simulate = true;
-      options.scenario = argument.substr(std::strlen("--simulate="));
-    } else if (argument.rfind("-", 0) == 0) {
-      // Leave Qt's own options (-platform, -style, ...) to QApplication.
-      continue;
-    } else {
-      options.valid = false;
-    }
-  }
-  return options;
-}
-
-void printUsage() {
-  std::fprintf(stderr, "usage: flashory [--simulate[=SCENARIO]]\nscenarios:");
-  for (const std::string& name : upgrader::SimulatedScenarioNames()) {
-    std::fprintf(stderr, " %s", name.c_str());
-  }
-  std::fprintf(stderr, "\n");
+command_line::Program FlashoryCommandLine() {
+  std::string scenarios = "Scenarios:";
+  for (const std::string& name : upgrader::SimulatedScenarioNames()) scenarios += " " + name;
+  command_line::Program program;
+  program.name = "flashory";
+  program.summary = "The controller firmware upgrader, with its embedded update package.";
+  program.options = {{"simulate", command_line::Value::Optional, "SCENARIO",
+                      "Run on a simulated controller instead of this machine's devices."}};
+  program.epilog = scenarios + "\n";
+  program.qtProgram = true;
+  return program;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  const command_line::Program commandLine = FlashoryCommandLine();
+  const command_line::Outcome parsed = command_line::Parse(commandLine, argc, argv);
+  if (!parsed.arguments) return parsed.exitCode;
+  std::optional<std::string> scenario = parsed.arguments->ValueOf("simulate");
+  if (scenario && scenario->empty()) scenario = "default";
+  if (scenario && !upgrader::SimulatedControllerOptions(*scenario)) {
+    return command_line::Refuse(commandLine, "unknown scenario '" + *scenario + "'");
+  }
+
   QApplication application(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Flashory"));
-  const Options options = parseOptions(argc, argv);
-  if (!options.valid) {
-    printUsage();
-    return 2;
-  }
 
   upgrader::FlashoryServices services;
   services.computerName = upgrader::ComputerName();
@@ -75,13 +59,9 @@ int main(int argc, char** argv) {
   std::unique_ptr<hid::Bus> systemBus;
   std::unique_ptr<gamepad::Slots> systemSlots;
 #endif
-  if (options.simulate) {
-    bench = upgrader::MakeSimulatedBench(options.scenario, upgrader::FindResource);
-    if (!bench) {
-      std::fprintf(stderr, "flashory: unknown scenario \"%s\"\n", options.scenario.c_str());
-      printUsage();
-      return 2;
-    }
+  if (scenario) {
+    bench = upgrader::MakeSimulatedBench(*scenario, upgrader::FindResource);
+    if (!bench) return command_line::Refuse(commandLine, "unknown scenario '" + *scenario + "'");
     services.bus = bench->bus.get();
     services.playerSlots = bench->playerSlots.get();
     services.resources = bench->resources;

@@ -138,7 +138,7 @@ TEST(RecordsToolCommandLine, AnswersVersionHelpAndRefusesWhatItDoesNotKnow) {
   EXPECT_EQ(version.out.rfind("tesvane-records ", 0), 0u);
   const ToolRun help = Tool({"--help"});
   EXPECT_EQ(help.exitCode, 0);
-  EXPECT_NE(help.out.find("usage: tesvane-records"), std::string::npos);
+  EXPECT_NE(help.out.find("Usage: tesvane-records"), std::string::npos);
 
   for (const QStringList& arguments :
        {QStringList{"--frobnicate"}, QStringList{"export"},
@@ -147,7 +147,7 @@ TEST(RecordsToolCommandLine, AnswersVersionHelpAndRefusesWhatItDoesNotKnow) {
         QStringList{"--record-db", "postgresql://nobody@/", "summary"}}) {
     const ToolRun run = Tool(arguments);
     EXPECT_EQ(run.exitCode, 2) << arguments.join(' ').toStdString();
-    EXPECT_NE(run.err.find("usage: tesvane-records"), std::string::npos);
+    EXPECT_NE(run.err.find("Usage: tesvane-records"), std::string::npos);
     EXPECT_TRUE(run.out.empty());
   }
 }
