@@ -59,6 +59,8 @@ void RecordWindowBehaviour::showInitial(const std::string& storage) {
   }
   display_.setText(Window::Main, record_ids::kPadText, "No pad connected");
   display_.setText(Window::Main, record_ids::kStorageText, "Records: " + storage_);
+  // The keeper reports counts as they change; until then none are stored.
+  display_.setText(Window::Main, record_ids::kTodayText, "Today: 0 PASS, 0 FAIL");
   show(records::SessionView{});
   // No pad, no verdict.
   display_.setText(Window::Main, record_ids::kVerdictLamp, "");

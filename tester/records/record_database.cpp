@@ -142,8 +142,11 @@ bool RecordDatabase::open(std::string& error) {
     database.setDatabaseName(text(server.database));
     database.setUserName(text(server.user));
     database.setPassword(text(server.password));
-    // A server that does not answer must not hold the sender for long.
-    database.setConnectOptions("connect_timeout=5");
+    // A server that does not answer, or a connection that died on the way,
+    // must not hold the sender (and the program's end) for long.
+    database.setConnectOptions(
+        "connect_timeout=5;keepalives=1;keepalives_idle=5;keepalives_interval=2;"
+        "keepalives_count=2");
   } else {
     const QFileInfo file(text(target_.sqlitePath));
     if (!file.absoluteDir().exists() && !QDir().mkpath(file.absolutePath())) {

@@ -98,7 +98,9 @@ void RecordKeeper::run() {
     if (server && !stopping) sendQueued(local, *server);
     refreshCounts(local);
     lock.lock();
-    if (stopping && submitted_.empty()) break;
+    // Nothing is submitted once the keeper stops; what could not be stored
+    // now (a disk that went away) cannot wait for a later round.
+    if (stopping) break;
     retryRequested_ = false;
     timing::clock().waitFor(wake_, lock, retryMs_,
                             [this] { return stopping_ || retryRequested_ || !submitted_.empty(); });

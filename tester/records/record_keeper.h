@@ -40,8 +40,8 @@ class RecordKeeper {
   // `onStatus` is called on the keeper's thread whenever the status changes.
   RecordKeeper(RecordTarget target, std::string localPath, std::uint32_t retryMs = 5000,
                std::function<void(const KeeperStatus&)> onStatus = {});
-  // Stores what was submitted, then stops; unsent records stay queued for
-  // the next start.
+  // Stores what was submitted (one attempt), then stops; unsent records stay
+  // queued for the next start.
   ~RecordKeeper();
   RecordKeeper(const RecordKeeper&) = delete;
   RecordKeeper& operator=(const RecordKeeper&) = delete;
