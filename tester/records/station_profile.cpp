@@ -4,6 +4,8 @@
 #include <QSettings>
 #include <QStringList>
 
+#include <cmath>
+
 namespace tester::records {
 
 namespace {
@@ -39,7 +41,7 @@ bool readNumber(QSettings& settings, const QString& key, double& value, std::str
   if (!settings.contains(key)) return true;
   bool ok = false;
   const double number = settings.value(key).toString().trimmed().toDouble(&ok);
-  if (!ok || number < 0) {
+  if (!ok || !std::isfinite(number) || number < 0) {
     error = "bad number for " + key.toStdString();
     return false;
   }
@@ -96,8 +98,10 @@ std::optional<StationProfile> LoadStationProfile(const std::string& path, std::s
       !readNumber(settings, "limits/max_report_gap_ms", gap, error)) {
     return std::nullopt;
   }
-  if (margin > 127 || full > 255) {
-    error = "stick_end_margin must be at most 127 and trigger_full at most 255";
+  if (margin > 127 || full > 255 || gap > 3600000) {
+    error =
+        "stick_end_margin must be at most 127, trigger_full at most 255 and max_report_gap_ms "
+        "at most 3600000";
     return std::nullopt;
   }
   limits.stickEndMargin = static_cast<int>(margin);

@@ -230,7 +230,8 @@ TEST(StationProfileFile, ReadsRequiredItemsAndLimits) {
 TEST(StationProfileFile, RefusesUnknownItemsBadNumbersAndMissingFiles) {
   const std::string path = ::testing::TempDir() + "/bad_station.ini";
   for (const char* text : {"[ps4]\nrequired=buttons, wheel\n", "[limits]\nmin_report_rate=fast\n",
-                           "[limits]\ntrigger_full=300\n"}) {
+                           "[limits]\ntrigger_full=300\n", "[limits]\nmax_report_gap_ms=1e300\n",
+                           "[limits]\nmax_centre_offset=nan\n"}) {
     {
       std::ofstream file(path);
       file << text;
