@@ -5,6 +5,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTemporaryDir>
@@ -65,17 +66,23 @@ void Tick(QTimer* timer) {
       // F2 on the main window, once it is up and in front.
       if (record != nullptr) {
         op.step = 1;
-      } else if (main != nullptr && op.ticks % 10 == 0) {
+      } else if (main != nullptr && QGuiApplication::focusWindow() != main->windowHandle()) {
         main->activateWindow();
+      } else if (main != nullptr) {
         QTest::keyClick(main->windowHandle(), Qt::Key_F2);
       }
       break;
     case 1:
       if (record == nullptr) break;
-      if (auto* serial = record->findChild<QLineEdit*>("1602")) {
+      // The scanner types into the focused serial field and presses Enter.
+      if (auto* serial = record->findChild<QLineEdit*>("1602");
+          serial && serial->hasFocus() &&
+          QGuiApplication::focusWindow() == record->windowHandle()) {
         QTest::keyClicks(serial, "SN-0042");
         QTest::keyClick(serial, Qt::Key_Return);
         op.step = 2;
+      } else {
+        record->activateWindow();
       }
       break;
     case 2:
@@ -109,8 +116,12 @@ void Tick(QTimer* timer) {
     }
     timer->stop();
     op.done = true;
-    if (record != nullptr) record->close();
-    if (main != nullptr) main->close();
+    // Escape on the main window ends the program, as a click on its close
+    // button does.
+    if (main != nullptr) {
+      main->activateWindow();
+      QTest::keyClick(main->windowHandle(), Qt::Key_Escape);
+    }
   }
 }
 
