@@ -21,6 +21,7 @@
 #include "tester/main_window/tesvane_main.h"
 #include "tester/record_window/record_dlg.h"
 #include "tester/records/record_database.h"
+#include "tester/records/tests/postgres_server.h"
 
 namespace tester {
 namespace {
@@ -28,7 +29,7 @@ namespace {
 // The operator's steps, run by a timer inside the program's own event loop.
 struct Operator {
   std::string expectedVerdict;
-  std::string databasePath;
+  std::string database;    // where the program was told to store, as --record-db takes it
   std::string screenshot;  // where to save the record window, if anywhere
   int step = 0;
   int ticks = 0;
@@ -95,10 +96,8 @@ void Tick(QTimer* timer) {
       }
       break;
     case 3: {
-      records::RecordTarget target;
-      target.sqlitePath = op.databasePath;
-      records::RecordDatabase database(target);
       std::string error;
+      records::RecordDatabase database(*records::ParseRecordTarget(op.database, error));
       if (database.open(error)) {
         if (auto rows = database.records({}, error); rows && !rows->empty()) {
           op.rows = *rows;
@@ -133,26 +132,42 @@ void StartOperator() {
 }
 Q_COREAPP_STARTUP_FUNCTION(StartOperator)
 
-class RecordWindowEndToEnd : public ::testing::TestWithParam<const char*> {};
+struct Journey {
+  const char* name;
+  const char* scenario;
+  bool lineServer;  // --record-db names a PostgreSQL server
+};
 
-TEST_P(RecordWindowEndToEnd, VerdictOnScreenAndRowInTheStationDatabase) {
+class RecordWindowEndToEnd : public ::testing::TestWithParam<Journey> {};
+
+TEST_P(RecordWindowEndToEnd, VerdictOnScreenAndRowInTheDatabase) {
+  const Journey& journey = GetParam();
   QTemporaryDir data;
   ASSERT_TRUE(data.isValid());
   setenv("XDG_DATA_HOME", data.path().toUtf8().constData(), 1);
   setenv("XDG_CONFIG_HOME", data.path().toUtf8().constData(), 1);
-  const bool pass = std::string(GetParam()) == "line-pass";
+  records::testing::PostgresServer server;
+  const bool pass = std::string(journey.scenario) == "line-pass";
   Operator op;
   op.expectedVerdict = pass ? "PASS" : "FAIL";
-  op.databasePath = data.filePath("tesvane/records.sqlite").toStdString();
-  if (const char* shot = std::getenv("TESVANE_RECORD_SCREENSHOT"); shot != nullptr && pass) {
+  op.database = data.filePath("tesvane/records.sqlite").toStdString();
+  if (journey.lineServer) {
+    std::string error;
+    ASSERT_TRUE(server.start(error)) << error;
+    op.database = server.url();
+  }
+  if (const char* shot = std::getenv("TESVANE_RECORD_SCREENSHOT");
+      shot != nullptr && pass && !journey.lineServer) {
     op.screenshot = shot;
   }
   current = &op;
 
-  std::string scenario = std::string("--simulate=") + GetParam();
+  std::string scenario = std::string("--simulate=") + journey.scenario;
+  std::string recordDb = op.database;
   char program[] = "tesvane";
-  std::vector<char*> argv = {program, scenario.data(), nullptr};
-  EXPECT_EQ(TesvaneMain(2, argv.data()), 0);
+  char recordOption[] = "--record-db";
+  std::vector<char*> argv = {program, scenario.data(), recordOption, recordDb.data(), nullptr};
+  EXPECT_EQ(TesvaneMain(4, argv.data()), 0);
   current = nullptr;
 
   ASSERT_TRUE(op.done);
@@ -169,8 +184,13 @@ TEST_P(RecordWindowEndToEnd, VerdictOnScreenAndRowInTheStationDatabase) {
   EXPECT_EQ(row.status(records::CheckItem::TouchEdges), records::ItemStatus::Met);
 }
 
-INSTANTIATE_TEST_SUITE_P(Scenarios, RecordWindowEndToEnd,
-                         ::testing::Values("line-pass", "line-fail"));
+INSTANTIATE_TEST_SUITE_P(Journeys, RecordWindowEndToEnd,
+                         ::testing::Values(Journey{"StationPass", "line-pass", false},
+                                           Journey{"StationFail", "line-fail", false},
+                                           Journey{"LineServerPass", "line-pass", true}),
+                         [](const ::testing::TestParamInfo<Journey>& param) {
+                           return std::string(param.param.name);
+                         });
 
 }  // namespace
 }  // namespace tester
