@@ -31,6 +31,7 @@ void setAuthLamp(Display& display, const char* text, std::uint8_t red, std::uint
 
 void endWithNg(ControllerLink& link, Display& display) {
   link.authStage = kAuthEnded;
+  link.authOutcome = CheckOutcome::Failed;
   setAuthLamp(display, "NG", 255, 0, 0);
 }
 
@@ -70,8 +71,11 @@ void StartChecks(ControllerLink& link, Display& display) {
   setAuthLamp(display, "testing", 0, 255, 255);
   display.setText(Window::Main, ids::kAuthLabel, "Auth Chip Status");
   link.authCounter = 0;
+  link.authOutcome = CheckOutcome::Pending;
+  link.tpvOutcome = CheckOutcome::Pending;
   if (link.directMatch || link.win8OrLater.load(std::memory_order_relaxed)) {
     link.authStage = kAuthEnded;
+    link.authOutcome = CheckOutcome::Skipped;
   } else {
     link.readStatus = kNoReadYet;
     link.authStage = 0;
@@ -80,11 +84,13 @@ void StartChecks(ControllerLink& link, Display& display) {
   if (link.directMatch || !HasCapability(link.capabilities.load(std::memory_order_relaxed),
                                          CapabilityFlags::Touchpad)) {
     link.tpvCode = 0;
+    link.tpvOutcome = CheckOutcome::Skipped;
     display.setText(Window::Main, ids::kTpvText, "NULL");
     return;
   }
   if (QueryTpvCode(link)) {
     link.tpvRetries = 0;
+    link.tpvOutcome = CheckOutcome::Passed;
     char text[16];
     std::snprintf(text, sizeof text, "[%02X]", static_cast<unsigned>(link.tpvCode));
     display.setText(Window::Main, ids::kTpvText, text);
@@ -94,6 +100,7 @@ void StartChecks(ControllerLink& link, Display& display) {
   if (link.tpvRetries > kTpvRetryLimit) {
     link.tpvRetries = 0;
     link.tpvCode = 256;
+    link.tpvOutcome = CheckOutcome::Failed;
     display.setText(Window::Main, ids::kTpvText, "Err");
     return;
   }
@@ -145,6 +152,7 @@ void AuthStep(ControllerLink& link, Display& display) {
       }
       if (fetchFeature(link, 0xF2) && link.inReport[2] == 0) {
         link.authStage = kAuthEnded;
+        link.authOutcome = CheckOutcome::Passed;
         setAuthLamp(display, "OK", 0, 255, 0);
       }
       return;

@@ -11,6 +11,7 @@
 #include "sim/sim_bus.h"
 #include "tester/link/control_ids.h"
 #include "tester/link/live_display.h"
+#include "tester/link/pad_session_observer.h"
 #include "tester/link/testing/recording_display.h"
 
 namespace tester {
@@ -130,6 +131,49 @@ TEST_F(WorkerCycleTest, PadWhoseReadsKeepFailingIsReconnectedWithoutReset) {
   for (const testing::DisplayCall& call : display.calls()) {
     EXPECT_NE(call.text, "The device is disconnected");
   }
+}
+
+// What a session observer is told, in order.
+class RecordingObserver final : public PadSessionObserver {
+ public:
+  void padConnected(const ControllerLink& link) override {
+    events.push_back("connected " + std::to_string(link.vendorId));
+  }
+  void padReport(const ControllerLink& link, const PadState& state) override {
+    events.push_back(std::string("report ") + (state.isPressed(PadButton::Cross) ? "cross" : "-") +
+                     (link.authOutcome == CheckOutcome::Passed ? " auth-ok" : " auth-?") +
+                     (link.tpvOutcome == CheckOutcome::Passed ? " tpv-ok" : " tpv-?"));
+  }
+  void padGone() override { events.push_back("gone"); }
+
+  std::vector<std::string> events;
+};
+
+TEST_F(WorkerCycleTest, SessionObserverFollowsConnectionReportsAndUnplug) {
+  RecordingObserver observer;
+  link.sessionObserver = &observer;
+  sim::Ps4PadOptions options;
+  options.tpvErrorQueries = 1;  // the first TPV query fails: the pad is dropped and found again
+  auto pad = std::make_shared<sim::Ps4Pad>(options);
+  bus.addDevice(pad, sim::kPs4ProbedVendorId, sim::kPs4ProbedProductId);
+
+  PollCycle(link, display);  // TPV retry: no connection yet
+  EXPECT_TRUE(observer.events.empty());
+  for (int cycle = 0; cycle < 12 && link.authStage < kAuthEnded; ++cycle) {
+    PollCycle(link, display);
+    if (cycle == 0) pad->emit(sim::Ps4PadInput{});
+  }
+  sim::Ps4PadInput cross;
+  cross.faceButtons = 0x20;
+  pad->emit(cross);
+  PollCycle(link, display);
+  pad->unplug();
+  PollCycle(link, display);  // the failed read drops the device
+  PollCycle(link, display);  // nothing found: the reset, and the session ends
+  PollCycle(link, display);  // still nothing: no second end
+
+  EXPECT_EQ(observer.events, (std::vector<std::string>{"connected 3853", "report - auth-ok tpv-ok",
+                                                       "report cross auth-ok tpv-ok", "gone"}));
 }
 
 TEST_F(WorkerCycleTest, Ps3PadIsReadWithAPauseAndHidesTheTouchWindow) {
