@@ -46,7 +46,7 @@ struct SimulatedBench {
   // What an operator does between two pads: unplugs the current pad now and
   // plugs the next spare one kPadSwapMs later on the bus's clock. False when
   // no spare pad is left.
-  static constexpr std::uint32_t kPadSwapMs = 2000;
+  static constexpr std::uint32_t kPadSwapMs = 500;
   bool SwapInNextPad();
 };
 
