@@ -172,7 +172,7 @@ RunResult UpdateRunner::Run(const RunOptions& options, const RunEvents& events) 
     }
     tell(&events, "Switching the controller into its boot loader");
     if (!EnterBootLoader(*normal->device, playerSlots_)) {
-      WriteLog(__FILE__, "Run", 0, "bootLoader failure.");
+      WriteLog(__FILE__, "Run", __LINE__, "bootLoader failure.");
       result.outcome = RunOutcome::BootLoaderRefused;
       return result;
     }
@@ -187,7 +187,7 @@ RunResult UpdateRunner::Run(const RunOptions& options, const RunEvents& events) 
   }
 
   // Every IC, one boot-loader session each.
-  WriteLog(__FILE__, "Run", 0, "升级开始.");
+  WriteLog(__FILE__, "Run", __LINE__, "升级开始.");
   context_.icDone.assign(UsableIcCount(config_), 0);
   context_.progressCounter = 0;
   context_.upgradeResults.clear();
@@ -241,7 +241,7 @@ RunResult UpdateRunner::Run(const RunOptions& options, const RunEvents& events) 
     }
   }
   result.results = context_.upgradeResults;
-  WriteLog(__FILE__, "Run", 0, "升级结束.");
+  WriteLog(__FILE__, "Run", __LINE__, "升级结束.");
 
   // Verify: back in normal mode with the package's version.
   tell(&events, "Waiting up to " + std::to_string(options.verifyWaitMs / 1000) +

@@ -4,11 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QTemporaryDir>
+
 #include <string>
 #include <vector>
 
 #include "platform/timing.h"
 #include "upgrader/device_link/VersionText.h"
+#include "upgrader/log/log.h"
+#include "upgrader/package/file_io.h"
 #include "upgrader/package/update_package.h"
 #include "upgrader/package/upgrade_config.h"
 #include "upgrader/resources/embedded_resources.h"
@@ -90,6 +94,27 @@ INSTANTIATE_TEST_SUITE_P(
       std::erase(name, '-');
       return name;
     });
+
+// --log FILE: every frame of the run goes to the named file.
+TEST_F(RunnerFixture, LogFileGetsEveryFrameOfTheRun) {
+  QTemporaryDir directory;
+  ASSERT_TRUE(directory.isValid());
+  const std::string path = directory.path().toStdString() + "/run.log";
+  ASSERT_TRUE(StartLogFileAt(path));
+  Start("protocol2");
+  EXPECT_EQ(runner->Run({}, events).outcome, RunOutcome::Updated);
+  g_isLogPrint = false;
+  const FileRead log = ReadWholeFile(path);
+  ASSERT_TRUE(log.bytes);
+  const std::string text(log.bytes->begin(), log.bytes->end());
+  for (const char* record :
+       {"DeviceManager.cpp DownLoadFirmware2_0() Line:484:升级过程开始，2.0协议",
+        "DeviceManager.cpp SendDataToDevice() Line:1012:out data:[0x:a5],[0x:e2]",
+        "DeviceManager.cpp ReadDataFromDevice() Line:1058:In data:[0x:a5],[0x:e5]",
+        "UpdateRunner.cpp Run() Line:"}) {
+    EXPECT_NE(text.find(record), std::string::npos) << record;
+  }
+}
 
 TEST_F(RunnerFixture, UpToDateControllerIsWrittenWithForce) {
   Start("updated");
