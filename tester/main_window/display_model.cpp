@@ -11,17 +11,16 @@ std::size_t DisplayModel::KeyHash::operator()(const ChangeKey& key) const noexce
          (static_cast<std::size_t>(key.kind) << 1) ^ static_cast<std::size_t>(key.window);
 }
 
-bool DisplayModel::IsAction(const ChangeKey& key, const ChangeValue& value) {
-  switch (key.kind) {
-    case ChangeKind::ClearCornerSeen:
-    case ChangeKind::HideWindow:
-      return true;
-    case ChangeKind::Lamp:
-      // Mode 3 and up never equals what a lamp holds: it always repaints.
-      return std::get<LampValue>(value).mode >= kLampRedraw;
-    default:
-      return false;
-  }
+bool DisplayModel::IsAction(ChangeKind kind) {
+  return kind == ChangeKind::ClearCornerSeen || kind == ChangeKind::HideWindow;
+}
+
+ChangeValue DisplayModel::HeldAfter(ChangeKind kind, const ChangeValue& value) {
+  if (kind != ChangeKind::Lamp) return value;
+  // The lamp stores a repaint request's mode as 255 (raised, no fill).
+  LampValue lamp = std::get<LampValue>(value);
+  if (lamp.mode >= kLampRedraw) lamp.mode = 255;
+  return lamp;
 }
 
 void DisplayModel::post(ChangeKey key, ChangeValue value) {
@@ -35,13 +34,16 @@ void DisplayModel::post(ChangeKey key, ChangeValue value) {
       auto [slider, added] = sliderPositions_.try_emplace(key.controlId, position);
       if (!added && slider->second == position && !pendingIndex_.contains(key)) return;
       slider->second = position;
-    } else if (!IsAction(key, value)) {
-      auto last = lastPosted_.find(key);
-      if (last != lastPosted_.end() && last->second == value) return;
-      if (last == lastPosted_.end()) {
-        lastPosted_.emplace(key, value);
+    } else if (!IsAction(key.kind)) {
+      // Compared as given with what the control holds: a lamp's repaint
+      // request (mode 3..254) never matches the 255 it holds for one.
+      auto held = held_.find(key);
+      if (held != held_.end() && held->second == value) return;
+      ChangeValue after = HeldAfter(key.kind, value);
+      if (held == held_.end()) {
+        held_.emplace(key, std::move(after));
       } else {
-        last->second = value;
+        held->second = std::move(after);
       }
     }
 
@@ -90,9 +92,9 @@ void DisplayModel::noteSliderMoved(int controlId, int position) {
 
 LampPoints DisplayModel::lampPoints(int controlId) {
   std::lock_guard lock(mutex_);
-  auto last = lastPosted_.find({Window::Main, controlId, ChangeKind::LampPoints});
-  if (last == lastPosted_.end()) return LampPoints{{128, 128}, {2000, 2000}};
-  return std::get<LampPoints>(last->second);
+  auto held = held_.find({Window::Main, controlId, ChangeKind::LampPoints});
+  if (held == held_.end()) return LampPoints{{128, 128}, {2000, 2000}};
+  return std::get<LampPoints>(held->second);
 }
 
 }  // namespace tester

@@ -8,10 +8,13 @@
 // reports, the window has at most one entry per key to apply and at most one
 // wake-up in its event queue.
 //
-// A change equal to the last one posted for its key is dropped (the control
-// already shows it), except for the kinds that act rather than set a state:
-// a lamp repaint request (mode 3 and up), clearing corner marks and hiding
-// the touchpad window.
+// A change is dropped when the control already holds it, counting the pending
+// batch as applied: the model keeps, per key, the state the control holds
+// after everything posted so far. A lamp follows its own compare-and-repaint
+// rule: it holds a repaint request (mode 3 and up) as mode 255, so a request
+// never equals what a lamp holds and red, then a repaint, then red again all
+// reach the lamp. Clearing corner marks and hiding the touchpad window act
+// rather than set a state and always pass.
 
 #include <chrono>
 #include <cstddef>
@@ -114,20 +117,23 @@ class DisplayModel {
   // Window thread: the operator moved a slider.
   void noteSliderMoved(int controlId, int position);
 
-  // Positions last posted for a lamp (what it will draw).
+  // Positions a lamp holds, counting the pending batch (what it will draw).
   LampPoints lampPoints(int controlId);
 
  private:
   struct KeyHash {
     std::size_t operator()(const ChangeKey& key) const noexcept;
   };
-  static bool IsAction(const ChangeKey& key, const ChangeValue& value);
+  static bool IsAction(ChangeKind kind);
+  // The state a control holds once `value` is applied to it.
+  static ChangeValue HeldAfter(ChangeKind kind, const ChangeValue& value);
 
   std::function<void()> wake_;
   std::mutex mutex_;
   std::vector<DisplayChange> pending_;
   std::unordered_map<ChangeKey, std::size_t, KeyHash> pendingIndex_;
-  std::unordered_map<ChangeKey, ChangeValue, KeyHash> lastPosted_;
+  // Per key, what the control holds once the pending batch is applied.
+  std::unordered_map<ChangeKey, ChangeValue, KeyHash> held_;
   std::unordered_map<int, int> sliderPositions_;
   bool wakeOutstanding_ = false;
 };

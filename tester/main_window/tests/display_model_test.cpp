@@ -66,6 +66,41 @@ TEST(DisplayModel, DropsUnchangedStatesButNeverRepaintRequests) {
   EXPECT_EQ(std::get<LampValue>(back[0].value), (LampValue{0, 255, 0, 0}));
 }
 
+// What a lamp holds decides, not the last request: a swatch or an LED lit,
+// put back to its neutral repaint and lit again must light again, whether
+// the steps reach the window in separate batches or not.
+TEST(DisplayModel, ALampLitAfterARepaintLightsAgain) {
+  DisplayModel model([] {});
+  const ChangeKey swatch{Window::Main, 1068, ChangeKind::Lamp};
+  const LampValue red{255, 0, 0, 1};
+  const LampValue neutral{255, 255, 255, 3};
+  for (int press = 0; press < 3; ++press) {
+    model.post(swatch, red);
+    auto batch = model.take();
+    ASSERT_EQ(batch.size(), 1u) << "press " << press;
+    EXPECT_EQ(std::get<LampValue>(batch[0].value), red);
+    model.post(swatch, neutral);
+    batch = model.take();
+    ASSERT_EQ(batch.size(), 1u) << "release " << press;
+    EXPECT_EQ(std::get<LampValue>(batch[0].value), neutral);
+  }
+
+  // A repaint request held as mode 255: a later raised white lamp (mode 0)
+  // differs from it and is shown too.
+  model.post(swatch, LampValue{255, 255, 255, 0});
+  EXPECT_EQ(model.take().size(), 1u);
+  model.post(swatch, LampValue{255, 255, 255, 0});
+  EXPECT_TRUE(model.take().empty());
+
+  // Red, repaint and red within one batch end as red, once.
+  model.post(swatch, red);
+  model.post(swatch, neutral);
+  model.post(swatch, red);
+  const auto batch = model.take();
+  ASSERT_EQ(batch.size(), 1u);
+  EXPECT_EQ(std::get<LampValue>(batch[0].value), red);
+}
+
 TEST(DisplayModel, SliderReadBackFollowsWorkerAndOperator) {
   DisplayModel model([] {});
   const ChangeKey red{Window::Main, 1052, ChangeKind::SliderPosition};
