@@ -442,6 +442,8 @@ int main(int argc, char** argv) {
       document[QStringLiteral("valid")] = false;
       document[QStringLiteral("error")] = QString::fromStdString(error);
       PrintJson(QJsonDocument(document));
+    } else if (command == "info") {
+      std::printf("Validates: no (%s)\n", error.c_str());
     }
     return kExitBadPackage;
   }
