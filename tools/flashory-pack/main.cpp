@@ -1,9 +1,9 @@
 // flashory-pack: builds the configuration (id 137) and update package (id 138)
-// resources of the upgrader from a model description and firmware images.
+// resources of the upgrader, or the package file that holds both, from a
+// model description and firmware images.
 
 #include <cstdio>
-#include <cstring>
-#include <fstream>
+#include <cstdlib>
 #include <iterator>
 #include <optional>
 #include <string>
@@ -12,15 +12,21 @@
 #include "platform/build_settings.h"
 #include "platform/command_line.h"
 #include "tools/flashory-pack/model_description.h"
-#include "tools/flashory-pack/package_builder.h"
+#include "upgrader/package/file_io.h"
+#include "upgrader/package/package_builder.h"
+#include "upgrader/package/package_file.h"
 
 namespace {
 
 constexpr char kEpilog[] = R"(Resource 137 (--config-out), 131072 bytes: 32 bytes 0x55, the 412-byte
 configuration record, zeros. Resource 138 (--package-out): 32 bytes 0x56, one
 IC image per IC back to back, zeros up to --package-size (default: no padding,
-201 bytes at least). Give one --firmware image per [ic] section of the model,
-in the same order.
+201 bytes at least). The package file (--out) holds both: a 64-byte header
+("ZEMRIKPK", format 1, the two lengths, the MD5 digest of the rest), then
+resource 137, then resource 138. Give --config-out and --package-out, or
+--out, or all three. Outputs are written to temporary files first and renamed
+into place together, so a failure leaves every old output as it was. Give one
+--firmware image per [ic] section of the model, in the same order.
 
 Each IC image is a 64-byte header (update id, version, image size, page size,
 base address, final page offset, checksum total, show-sub-version flag), the
@@ -65,27 +71,14 @@ command_line::Program PackCommandLine() {
   program.options = {
       {"model", Value::Required, "FILE", "The model description (needed)."},
       {"firmware", Value::Required, "FILE", "A firmware image, once per IC in order (needed)."},
-      {"config-out", Value::Required, "FILE",
-       "Where resource 137, the configuration, goes (needed)."},
-      {"package-out", Value::Required, "FILE",
-       "Where resource 138, the update package, goes (needed)."},
+      {"config-out", Value::Required, "FILE", "Where resource 137, the configuration, goes."},
+      {"package-out", Value::Required, "FILE", "Where resource 138, the update package, goes."},
+      {"out", Value::Required, "FILE",
+       "Where the package file goes: both resources in one file, for --package FILE of "
+       "flashory and flashory-cli."},
       {"package-size", Value::Required, "BYTES", "Pad the package with zeros to this size."}};
   program.epilog = epilog;
   return program;
-}
-
-std::optional<std::vector<std::uint8_t>> readFile(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) return std::nullopt;
-  return std::vector<std::uint8_t>((std::istreambuf_iterator<char>(file)),
-                                   std::istreambuf_iterator<char>());
-}
-
-bool writeFile(const std::string& path, const std::vector<std::uint8_t>& bytes) {
-  std::ofstream file(path, std::ios::binary | std::ios::trunc);
-  file.write(reinterpret_cast<const char*>(bytes.data()),
-             static_cast<std::streamsize>(bytes.size()));
-  return static_cast<bool>(file);
 }
 
 }  // namespace
@@ -107,15 +100,30 @@ int main(int argc, char** argv) {
       return command_line::Refuse(commandLine, "bad --package-size " + *value);
     packageSize = static_cast<std::size_t>(size);
   }
-  if (modelPath.empty() || firmwarePaths.empty() || configOut.empty() || packageOut.empty()) {
+  const std::string fileOut = arguments.ValueOf("out").value_or("");
+  if (modelPath.empty() || firmwarePaths.empty()) {
+    return command_line::Refuse(commandLine, "--model and --firmware are needed");
+  }
+  if (configOut.empty() != packageOut.empty() || (configOut.empty() && fileOut.empty())) {
     return command_line::Refuse(commandLine,
-                                "--model, --firmware, --config-out and --package-out are needed");
+                                "--config-out and --package-out together, or --out, are needed");
+  }
+  // Two outputs on one path would leave only the last one written.
+  const std::string outputs[] = {configOut, packageOut, fileOut};
+  for (std::size_t i = 0; i < std::size(outputs); ++i) {
+    for (std::size_t j = i + 1; j < std::size(outputs); ++j) {
+      if (!outputs[i].empty() && !outputs[j].empty() &&
+          upgrader::SameFilePath(outputs[i], outputs[j])) {
+        return command_line::Refuse(commandLine, "two outputs name the same file " + outputs[j]);
+      }
+    }
   }
 
-  auto modelText = readFile(modelPath);
-  if (!modelText) return command_line::Refuse(commandLine, "cannot read " + modelPath);
+  const upgrader::FileRead modelText = upgrader::ReadWholeFile(modelPath);
+  if (!modelText.bytes) return command_line::Refuse(commandLine, modelText.error);
   auto parsed = flashory_pack::ParseModelDescription(
-      std::string_view(reinterpret_cast<const char*>(modelText->data()), modelText->size()),
+      std::string_view(reinterpret_cast<const char*>(modelText.bytes->data()),
+                       modelText.bytes->size()),
       settings::MakerVendorId);
   if (!parsed.model) {
     std::fprintf(stderr, "flashory-pack: %s: %s\n", modelPath.c_str(), parsed.error.c_str());
@@ -123,21 +131,28 @@ int main(int argc, char** argv) {
   }
   std::vector<std::vector<std::uint8_t>> firmwares;
   for (const std::string& path : firmwarePaths) {
-    auto firmware = readFile(path);
-    if (!firmware) return command_line::Refuse(commandLine, "cannot read " + path);
-    firmwares.push_back(std::move(*firmware));
+    upgrader::FileRead firmware = upgrader::ReadWholeFile(path);
+    if (!firmware.bytes) return command_line::Refuse(commandLine, firmware.error);
+    firmwares.push_back(std::move(*firmware.bytes));
   }
-  auto built = flashory_pack::BuildBlobs(*parsed.model, firmwares, packageSize);
+  auto built = upgrader::BuildBlobs(*parsed.model, firmwares, packageSize);
   if (!built.blobs) {
     std::fprintf(stderr, "flashory-pack: refused: %s\n", built.error.c_str());
     return 1;
   }
-  if (!writeFile(configOut, built.blobs->configResource)) {
-    std::fprintf(stderr, "flashory-pack: cannot write %s\n", configOut.c_str());
-    return 1;
+  std::vector<std::uint8_t> packageFile;
+  std::vector<upgrader::FileToWrite> files;
+  if (!configOut.empty()) {
+    files.push_back({configOut, built.blobs->configResource});
+    files.push_back({packageOut, built.blobs->packageResource});
   }
-  if (!writeFile(packageOut, built.blobs->packageResource)) {
-    std::fprintf(stderr, "flashory-pack: cannot write %s\n", packageOut.c_str());
+  if (!fileOut.empty()) {
+    packageFile =
+        upgrader::SerializePackageFile(built.blobs->configResource, built.blobs->packageResource);
+    files.push_back({fileOut, packageFile});
+  }
+  if (const std::optional<std::string> error = upgrader::WriteFilesReplacing(files)) {
+    std::fprintf(stderr, "flashory-pack: %s\n", error->c_str());
     return 1;
   }
   const auto& config = built.blobs->config;

@@ -13,10 +13,28 @@
 #include <string>
 #include <vector>
 
-#include "tools/flashory-pack/model_description.h"
 #include "upgrader/package/upgrade_config.h"
 
-namespace flashory_pack {
+namespace upgrader {
+
+// One IC of a model as the packer is told about it.
+struct IcDescription {
+  std::uint16_t updateId = 0;
+  std::uint16_t version = 0;
+  std::uint16_t subVersion = 0;
+  std::uint32_t pageSize = 0;
+  std::uint32_t baseAddress = 0;
+  std::uint32_t finalPage = 0;  // index of the page written last
+  bool showSubVersion = false;
+};
+
+// The controller model a package is built for.
+struct ModelDescription {
+  std::string modelName;  // UTF-8
+  std::vector<UsbIdPair> normalModeIds;
+  UsbIdPair updateModeId;
+  std::vector<IcDescription> ics;
+};
 
 // Sum of the page's bytes modulo 2^32.
 std::uint32_t PageChecksum(std::span<const std::uint8_t> page);
@@ -27,7 +45,7 @@ std::vector<std::uint8_t> BuildIcImage(const IcDescription& ic,
                                        std::span<const std::uint8_t> firmware);
 
 struct Blobs {
-  upgrader::UpgradeConfig config;
+  UpgradeConfig config;
   std::vector<std::uint8_t> configResource;   // id 137: 131072 bytes
   std::vector<std::uint8_t> packageResource;  // id 138
   std::vector<std::uint32_t> checksumTotals;  // per IC
@@ -46,4 +64,4 @@ BuildResult BuildBlobs(const ModelDescription& model,
                        const std::vector<std::vector<std::uint8_t>>& firmwares,
                        std::optional<std::size_t> packageSize = std::nullopt);
 
-}  // namespace flashory_pack
+}  // namespace upgrader

@@ -1,10 +1,10 @@
-#include "tools/flashory-pack/package_builder.h"
+#include "upgrader/package/package_builder.h"
 
 #include <gtest/gtest.h>
 
 #include "upgrader/package/update_package.h"
 
-namespace flashory_pack {
+namespace upgrader {
 namespace {
 
 IcDescription ic(std::uint16_t updateId, std::uint32_t pageSize, std::uint32_t finalPage) {
@@ -45,22 +45,22 @@ TEST(PackageBuilderTest, BuildsResourcesTheLoadersRead) {
   ASSERT_TRUE(built.blobs) << built.error;
   const Blobs& blobs = *built.blobs;
 
-  upgrader::UpgradeConfig config;
-  upgrader::ResourceLookup lookup = [&blobs](std::string_view, int id) {
+  UpgradeConfig config;
+  ResourceLookup lookup = [&blobs](std::string_view, int id) {
     return std::span<const std::uint8_t>(id == 137 ? blobs.configResource : blobs.packageResource);
   };
-  ASSERT_TRUE(upgrader::LoadUpgradeConfig(config, lookup, {}));
+  ASSERT_TRUE(LoadUpgradeConfig(config, lookup, {}));
   EXPECT_EQ(config, blobs.config);
   EXPECT_EQ(config.icCount, 2u);
   EXPECT_EQ(config.icImageSize[0], 64u + 4 * 4 + 2048 + 16);
   EXPECT_EQ(config.icImageSize[1], 64u + 4 * 3 + 384 + 16);
   EXPECT_EQ(config.icPageCount[1], 3u);
-  EXPECT_EQ(config.icVersion[1], (upgrader::IcVersion{5, 0x0130}));
+  EXPECT_EQ(config.icVersion[1], (IcVersion{5, 0x0130}));
   EXPECT_EQ(config.icShowSubVersion[1], 1);
 
-  upgrader::IcImageBuffers images;
-  ASSERT_TRUE(upgrader::LoadUpdatePackage(config, images, lookup, {}));
-  auto second = upgrader::ValidateIcImage(images[1]);
+  IcImageBuffers images;
+  ASSERT_TRUE(LoadUpdatePackage(config, images, lookup, {}));
+  auto second = ValidateIcImage(images[1]);
   ASSERT_TRUE(second.ok());
   EXPECT_EQ(second.layout.header.updateId, 0x307u);
   EXPECT_EQ(second.layout.header.firmwareVersion, 0x0130u);
@@ -76,7 +76,7 @@ TEST(PackageBuilderTest, BuildsResourcesTheLoadersRead) {
   }
   EXPECT_EQ(second.layout.header.checksumTotal, total);
   EXPECT_EQ(blobs.checksumTotals[1], total);
-  EXPECT_EQ(upgrader::ValidateIcImage(images[0]).layout.header.finalPageOffset, 1024u);
+  EXPECT_EQ(ValidateIcImage(images[0]).layout.header.finalPageOffset, 1024u);
 }
 
 TEST(PackageBuilderTest, PackageIsPaddedToTheRequestedSize) {
@@ -148,4 +148,4 @@ TEST(PackageBuilderTest, RefusesInconsistentInput) {
 }
 
 }  // namespace
-}  // namespace flashory_pack
+}  // namespace upgrader

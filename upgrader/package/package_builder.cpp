@@ -1,4 +1,4 @@
-#include "tools/flashory-pack/package_builder.h"
+#include "upgrader/package/package_builder.h"
 
 #include <QByteArray>
 #include <QCryptographicHash>
@@ -11,7 +11,7 @@
 
 #include "upgrader/package/update_package.h"
 
-namespace flashory_pack {
+namespace upgrader {
 
 namespace {
 
@@ -37,7 +37,7 @@ std::string hex(std::uint64_t value) {
 // Why `firmware` cannot be IC `index` as described; empty when it can.
 std::string checkIc(std::size_t index, const IcDescription& ic, std::size_t firmwareSize) {
   const std::string name = "IC " + std::to_string(index) + ": ";
-  if (ic.pageSize == 0 || ic.pageSize % upgrader::kFrameDataSize != 0) {
+  if (ic.pageSize == 0 || ic.pageSize % kFrameDataSize != 0) {
     return name + "page size " + std::to_string(ic.pageSize) +
            " is not a positive multiple of 64 (pages are sent in 64-byte frames)";
   }
@@ -55,7 +55,7 @@ std::string checkIc(std::size_t index, const IcDescription& ic, std::size_t firm
     return name + "base address " + hex(ic.baseAddress) + " plus the image passes 4 GiB";
   }
   const std::uint64_t imageBytes =
-      upgrader::kIcImageHeaderSize + 4 * pages + firmwareSize + upgrader::kIcImageDigestSize;
+      kIcImageHeaderSize + 4 * pages + firmwareSize + kIcImageDigestSize;
   if (imageBytes > 0xFFFFFFFFULL) return name + "image is too large for the configuration record";
   return {};
 }
@@ -69,7 +69,7 @@ std::uint32_t PageChecksum(std::span<const std::uint8_t> page) {
 std::vector<std::uint8_t> BuildIcImage(const IcDescription& ic,
                                        std::span<const std::uint8_t> firmware) {
   const std::size_t pages = firmware.size() / ic.pageSize;
-  std::vector<std::uint8_t> image(upgrader::kIcImageHeaderSize + 4 * pages, 0);
+  std::vector<std::uint8_t> image(kIcImageHeaderSize + 4 * pages, 0);
   put32(image, 0x00, ic.updateId);
   put32(image, 0x04, ic.version);
   put32(image, 0x08, static_cast<std::uint32_t>(firmware.size()));
@@ -80,7 +80,7 @@ std::vector<std::uint8_t> BuildIcImage(const IcDescription& ic,
   std::uint32_t total = 0;
   for (std::size_t p = 0; p < pages; ++p) {
     std::uint32_t checksum = PageChecksum(firmware.subspan(p * ic.pageSize, ic.pageSize));
-    put32(image, upgrader::kIcImageHeaderSize + 4 * p, checksum);
+    put32(image, kIcImageHeaderSize + 4 * p, checksum);
     total += checksum;
   }
   put32(image, 0x18, total);
@@ -97,7 +97,7 @@ BuildResult BuildBlobs(const ModelDescription& model,
   auto refuse = [](std::string message) { return BuildResult{std::nullopt, std::move(message)}; };
 
   Blobs blobs;
-  upgrader::UpgradeConfig& config = blobs.config;
+  UpgradeConfig& config = blobs.config;
 
   QStringDecoder decoder(QStringDecoder::Utf8);
   const std::u16string name =
@@ -106,7 +106,7 @@ BuildResult BuildBlobs(const ModelDescription& model,
           .toStdU16String();
   if (decoder.hasError()) return refuse("the model name is not valid UTF-8");
   if (name.empty()) return refuse("the model name is empty");
-  if (name.size() >= upgrader::kModelNameUnits) {
+  if (name.size() >= kModelNameUnits) {
     return refuse("the model name has " + std::to_string(name.size()) +
                   " UTF-16 units; at most 127 fit the record");
   }
@@ -118,7 +118,7 @@ BuildResult BuildBlobs(const ModelDescription& model,
   std::copy(model.normalModeIds.begin(), model.normalModeIds.end(), config.normalModeIds.begin());
   config.updateModeId = model.updateModeId;
 
-  if (model.ics.empty() || model.ics.size() > upgrader::kMaxIcCount) {
+  if (model.ics.empty() || model.ics.size() > kMaxIcCount) {
     return refuse("the model describes " + std::to_string(model.ics.size()) +
                   " ICs; 1 to 8 are possible");
   }
@@ -143,10 +143,10 @@ BuildResult BuildBlobs(const ModelDescription& model,
     }
     std::vector<std::uint8_t> image = BuildIcImage(ic, firmwares[i]);
     // The upgrader's own check must accept what we write.
-    auto checked = upgrader::ValidateIcImage(image);
+    auto checked = ValidateIcImage(image);
     if (!checked.ok()) {
       return refuse("IC " + std::to_string(i) + ": " +
-                    std::string(upgrader::IcImageProblemText(checked.problem)));
+                    std::string(IcImageProblemText(checked.problem)));
     }
     const std::uint32_t pages = checked.layout.pageCount;
     totalPages += pages;
@@ -163,8 +163,7 @@ BuildResult BuildBlobs(const ModelDescription& model,
                   " pages together; the progress range holds at most 65535");
   }
 
-  const std::size_t needed =
-      std::max(upgrader::kPackageImagesOffset + images.size(), kSmallestPackage);
+  const std::size_t needed = std::max(kPackageImagesOffset + images.size(), kSmallestPackage);
   const std::size_t size = packageSize.value_or(needed);
   if (size > kMaxResourceSize) {
     return refuse("package size " + std::to_string(size) + " is above 4 GiB");
@@ -173,16 +172,15 @@ BuildResult BuildBlobs(const ModelDescription& model,
     return refuse("package size " + std::to_string(size) + " is below the " +
                   std::to_string(needed) + " bytes the images need");
   }
-  blobs.packageResource.assign(upgrader::kPackageImagesOffset, kPackageFill);
+  blobs.packageResource.assign(kPackageImagesOffset, kPackageFill);
   blobs.packageResource.insert(blobs.packageResource.end(), images.begin(), images.end());
   blobs.packageResource.resize(size, 0);
 
-  blobs.configResource.assign(upgrader::kConfigResourceSize, 0);
-  std::fill_n(blobs.configResource.begin(), upgrader::kUpgradeConfigOffset, kConfigFill);
-  auto record = upgrader::SerializeUpgradeConfig(config);
-  std::copy(record.begin(), record.end(),
-            blobs.configResource.begin() + upgrader::kUpgradeConfigOffset);
+  blobs.configResource.assign(kConfigResourceSize, 0);
+  std::fill_n(blobs.configResource.begin(), kUpgradeConfigOffset, kConfigFill);
+  auto record = SerializeUpgradeConfig(config);
+  std::copy(record.begin(), record.end(), blobs.configResource.begin() + kUpgradeConfigOffset);
   return {std::move(blobs), {}};
 }
 
-}  // namespace flashory_pack
+}  // namespace upgrader

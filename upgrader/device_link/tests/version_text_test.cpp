@@ -2,8 +2,8 @@
 
 #include <initializer_list>
 
-#include "upgrader/window/VersionCheck.h"
-#include "upgrader/window/VersionText.h"
+#include "upgrader/device_link/VersionCheck.h"
+#include "upgrader/device_link/VersionText.h"
 
 namespace {
 

@@ -1,4 +1,6 @@
-#include "upgrader/window/VersionText.h"
+#include "upgrader/device_link/VersionText.h"
+
+#include <algorithm>
 
 #include <cstdio>
 
@@ -66,6 +68,47 @@ std::string PackageVersionText(const UpgradeConfig& config, bool subVersionDispl
   }
   // Drop the final "." (with no IC that is the "V" itself).
   text.pop_back();
+  return text;
+}
+
+std::string NormalModeVersionText(const UpgradeConfig& config,
+                                  std::span<const DeviceFirmwareInfo> records,
+                                  bool subVersionDisplay,
+                                  std::vector<DeviceFirmwareInfo>* matched) {
+  const std::uint32_t count =
+      std::min<std::uint32_t>(UsableIcCount(config), static_cast<std::uint32_t>(records.size()));
+  std::string text = "V";
+  if (count >= 1) {
+    const DeviceFirmwareInfo& first = records[0];
+    text += FirstIcVersionPiece(first.version, first.subVersion,
+                                ShowsSubVersion(config, 0, subVersionDisplay), '.');
+    if (matched != nullptr) matched->push_back(first);
+  }
+  const auto firstMajor = static_cast<std::uint8_t>(count >= 1 ? records[0].version >> 8 : 0);
+  for (std::uint32_t record = 1; record < count; ++record) {
+    for (std::uint32_t ic = 1; ic < count; ++ic) {
+      // Every match counts: a record that matches two ICs is shown twice.
+      if (records[record].updateId != config.icUpdateId[ic]) continue;
+      text += LaterIcVersionPiece(firstMajor, records[record].version, records[record].subVersion,
+                                  ShowsSubVersion(config, ic, subVersionDisplay));
+      if (matched != nullptr) matched->push_back(records[record]);
+    }
+  }
+  text.pop_back();
+  return text;
+}
+
+std::string BootLoaderVersionText(const UpgradeConfig& config, const DeviceFirmwareInfo& info,
+                                  bool subVersionDisplay, std::uint16_t* updateId) {
+  std::string text = "V";
+  if (updateId != nullptr) *updateId = 0;
+  for (std::uint32_t ic = 0; ic < UsableIcCount(config); ++ic) {
+    if (info.updateId != config.icUpdateId[ic]) continue;
+    text += FirstIcVersionPiece(info.version, info.subVersion,
+                                ShowsSubVersion(config, ic, subVersionDisplay), ' ');
+    if (updateId != nullptr) *updateId = info.updateId;
+    break;
+  }
   return text;
 }
 

@@ -1,6 +1,6 @@
-#include "upgrader/window/VersionCheck.h"
+#include "upgrader/device_link/VersionCheck.h"
 
-#include "upgrader/window/VersionText.h"
+#include "upgrader/device_link/VersionText.h"
 
 namespace upgrader {
 

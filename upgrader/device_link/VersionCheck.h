@@ -12,6 +12,10 @@
 
 namespace upgrader {
 
+// The refusal shown when the package is not newer than the controller.
+inline constexpr char kVersionRefusedText[] =
+    "Device version is higher than File version\nCan't be Updated!";
+
 // Called for the first record that passes for an IC, with the two values
 // compared (package, device).
 using VersionPassListener =

@@ -6,8 +6,11 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
+#include <vector>
 
+#include "upgrader/device_link/FirmwareReplies.h"
 #include "upgrader/device_link/UpgradeMessages.h"
 #include "upgrader/package/upgrade_config.h"
 
@@ -35,6 +38,23 @@ std::string LaterIcVersionPiece(std::uint8_t firstMajor, std::uint16_t version,
 // "V" and the pieces of every IC of the package, without the final "."
 // (one IC of 0x0124: "V1.24"); empty when there is no IC.
 std::string PackageVersionText(const UpgradeConfig& config, bool subVersionDisplay);
+
+// The firmware version text of a controller in normal mode, from the
+// `records` its string descriptor gave for the package's ICs (UsableIcCount
+// of them): "V", the first record's piece (ending in "."), then every later
+// record that belongs to an IC after the first (a record that matches two
+// ICs counts twice), the final "." removed. `matched` (when given) gets the
+// first record and every later one that matched, in that order.
+std::string NormalModeVersionText(const UpgradeConfig& config,
+                                  std::span<const DeviceFirmwareInfo> records,
+                                  bool subVersionDisplay,
+                                  std::vector<DeviceFirmwareInfo>* matched = nullptr);
+
+// The text of a controller in its boot loader from its 0xE1 answer: "V" and,
+// when the answer's update id is one of the package's, that IC's piece ending
+// in a blank. `updateId` (when given) gets the matched id, or 0.
+std::string BootLoaderVersionText(const UpgradeConfig& config, const DeviceFirmwareInfo& info,
+                                  bool subVersionDisplay, std::uint16_t* updateId = nullptr);
 
 // Upper bound of the progress bar: the sum of the ICs' page counts, modulo
 // 65536 (the bar's range is 16 bits).
