@@ -165,6 +165,20 @@ class Bus::Handle final : public hid::Device {
     return entry_->model->firstOutputReportId();
   }
 
+  std::optional<Bytes> reportDescriptor() override {
+    if (!begin(Call::ReportDescriptor, std::nullopt)) return std::nullopt;
+    Bytes descriptor;
+    {
+      std::lock_guard modelGuard(entry_->modelMutex);
+      descriptor = entry_->model->reportDescriptor();
+    }
+    if (descriptor.empty()) {
+      lastError_ = EIO;
+      return std::nullopt;
+    }
+    return descriptor;
+  }
+
   hid::ReadResult readInputReport(std::uint8_t* buffer, std::size_t length, int timeoutMs,
                                   std::size_t* bytesRead) override {
     if (bytesRead != nullptr) *bytesRead = 0;
