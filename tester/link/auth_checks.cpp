@@ -47,13 +47,22 @@ bool sendFrame(ControllerLink& link, std::uint8_t command, std::uint8_t byte5) {
   return link.device->setOutputReport(out.data(), kTpvFrameLength);
 }
 
+// A request that failed because the pad has gone drops it as a failed read
+// does, so the disconnection shows in the next cycle instead of after the
+// check's bound (with a wrong "NG" meanwhile). True when it was dropped.
+bool droppedAsGone(ControllerLink& link) {
+  if (!hid::isDeviceGone(link.device->lastError())) return false;
+  link.readStatus = kReadFailed;
+  return true;
+}
+
 bool fetchFeature(ControllerLink& link, std::uint8_t reportId) {
   link.inReport.fill(0);
   link.inReport[0] = reportId;
   return link.device->getFeatureReport(link.inReport.data(), link.inReport.size());
 }
 
-void sendPage(ControllerLink& link) {
+bool sendPage(ControllerLink& link) {
   auto& out = link.outReport;
   out.fill(0);
   out[0] = 0xF0;
@@ -62,7 +71,7 @@ void sendPage(ControllerLink& link) {
   // Each payload byte holds its own index; the page never runs past byte 64.
   const std::size_t end = std::min<std::size_t>(4 + link.authPageSize, out.size());
   for (std::size_t i = 4; i < end; ++i) out[i] = static_cast<std::uint8_t>(i);
-  link.device->setFeatureReport(out.data(), out.size());
+  return link.device->setFeatureReport(out.data(), out.size());
 }
 
 }  // namespace
@@ -88,7 +97,9 @@ void StartChecks(ControllerLink& link, Display& display) {
     display.setText(Window::Main, ids::kTpvText, "NULL");
     return;
   }
-  if (QueryTpvCode(link)) {
+  const bool answered = QueryTpvCode(link);
+  if (!answered && link.device && droppedAsGone(link)) return;
+  if (answered) {
     link.tpvRetries = 0;
     link.tpvOutcome = CheckOutcome::Passed;
     char text[16];
@@ -127,7 +138,9 @@ void AuthStep(ControllerLink& link, Display& display) {
         link.authPageSize = link.inReport[2];
         link.authCounter = 0;
         link.authStage = 1;
+        return;
       }
+      droppedAsGone(link);
       return;
     }
     case 1:
@@ -141,7 +154,9 @@ void AuthStep(ControllerLink& link, Display& display) {
         link.authCounter = 0;
         return;
       }
-      sendPage(link);
+      // Whether the chip took the page is not examined; only a pad that
+      // has gone ends the check here.
+      if (!sendPage(link) && droppedAsGone(link)) return;
       ++link.authCounter;
       return;
     case 2: {
@@ -150,7 +165,11 @@ void AuthStep(ControllerLink& link, Display& display) {
         endWithNg(link, display);
         return;
       }
-      if (fetchFeature(link, 0xF2) && link.inReport[2] == 0) {
+      if (!fetchFeature(link, 0xF2)) {
+        droppedAsGone(link);
+        return;
+      }
+      if (link.inReport[2] == 0) {
         link.authStage = kAuthEnded;
         link.authOutcome = CheckOutcome::Passed;
         setAuthLamp(display, "OK", 0, 255, 0);
