@@ -318,10 +318,11 @@ TEST_F(WorkerCycleTest, PadUnpluggedWhileItsTpvQueryIsRetriedShowsTheReset) {
   PollCycle(link, display);
   EXPECT_EQ(link.family.load(), PadFamily::None);
   EXPECT_EQ(text(ids::kStatusText), "The device is connected");
-  // Reconnected; the second query's start frame unplugs the pad.
+  // Reconnected; the second query's start frame unplugs the pad, which is
+  // dropped as gone rather than counted as another retry.
   display.clearCalls();
   PollCycle(link, display);
-  EXPECT_EQ(link.tpvRetries, 2);
+  EXPECT_EQ(link.tpvRetries, 1);
   for (const testing::DisplayCall& call : display.calls()) {
     EXPECT_NE(call.text, "The device is disconnected") << "a retry is no disconnection";
   }
