@@ -13,3 +13,7 @@ endif()
 
 configure_file(${CMAKE_CURRENT_LIST_DIR}/build_settings.h.in
                ${PROJECT_BINARY_DIR}/generated/platform/build_settings.h @ONLY)
+
+# The version every program prints for --version: the CMake project's.
+configure_file(${CMAKE_CURRENT_LIST_DIR}/version.h.in
+               ${PROJECT_BINARY_DIR}/generated/platform/version.h @ONLY)

@@ -5,6 +5,7 @@
 // reports); lengths are the caller's and include that byte. Buffers belong to
 // the caller for the duration of the call only. Nothing here throws.
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -29,6 +30,12 @@ enum class ReadResult {
 };
 
 // Error codes kept by lastError() follow errno (EIO, ENODEV, ETIMEDOUT, ...).
+// True when a call failed because the device has left: its node or handle
+// answers ENODEV from then on, so retrying on the same handle is pointless.
+inline bool isDeviceGone(int errorCode) {
+  return errorCode == ENODEV;
+}
+
 class Device {
  public:
   virtual ~Device() = default;  // closes the handle
@@ -75,6 +82,10 @@ class Device {
   // Report id of the first output report the device declares; 0 when it has
   // none or does not number its reports, nullopt when it cannot be read.
   virtual std::optional<std::uint8_t> firstOutputReportId() = 0;
+
+  // The device's HID report descriptor as it declares it; nullopt when it
+  // cannot be read. Devices that have none to show keep this default.
+  virtual std::optional<std::vector<std::uint8_t>> reportDescriptor() { return std::nullopt; }
 
   // Error code of the last call that failed on this handle (errno values).
   virtual int lastError() const = 0;

@@ -8,6 +8,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <limits>
@@ -29,14 +30,21 @@ constexpr std::uint16_t kDescriptorTypeString = 0x03;
 constexpr std::uint16_t kLanguageEnglishUs = 0x0409;
 constexpr unsigned kControlTimeoutMs = 1000;
 
-std::optional<ReportDescriptorSummary> readDescriptorSummary(int fd) {
+std::optional<std::vector<std::uint8_t>> readDescriptor(int fd) {
   int size = 0;
   if (::ioctl(fd, HIDIOCGRDESCSIZE, &size) < 0) return std::nullopt;
   if (size < 0 || size > HID_MAX_DESCRIPTOR_SIZE) return std::nullopt;
   hidraw_report_descriptor descriptor{};
   descriptor.size = static_cast<__u32>(size);
   if (::ioctl(fd, HIDIOCGRDESC, &descriptor) < 0) return std::nullopt;
-  return summarizeReportDescriptor(descriptor.value, descriptor.size);
+  const std::size_t length = std::min<std::size_t>(descriptor.size, sizeof descriptor.value);
+  return std::vector<std::uint8_t>(descriptor.value, descriptor.value + length);
+}
+
+std::optional<ReportDescriptorSummary> summarize(
+    const std::optional<std::vector<std::uint8_t>>& bytes) {
+  if (!bytes) return std::nullopt;
+  return summarizeReportDescriptor(bytes->data(), bytes->size());
 }
 
 }  // namespace
@@ -56,7 +64,8 @@ HidrawDevice::HidrawDevice(platform::UniqueFd fd, platform::UniqueFd cancelEvent
       cancelEvent_(std::move(cancelEvent)),
       usbNode_(std::move(usbNode)),
       versionNumber_(versionNumber),
-      descriptor_(readDescriptorSummary(fd_.get())) {}
+      descriptorBytes_(readDescriptor(fd_.get())),
+      descriptor_(summarize(descriptorBytes_)) {}
 
 bool HidrawDevice::fail(int errorCode) {
   lastError_.store(errorCode, std::memory_order_relaxed);
@@ -227,6 +236,11 @@ std::optional<std::uint8_t> HidrawDevice::firstOutputReportId() {
     return std::nullopt;
   }
   return descriptor_->firstOutputReportId;
+}
+
+std::optional<std::vector<std::uint8_t>> HidrawDevice::reportDescriptor() {
+  if (!descriptorBytes_) fail(EIO);
+  return descriptorBytes_;
 }
 
 }  // namespace hid

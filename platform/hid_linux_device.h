@@ -15,6 +15,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/hid.h"
 #include "platform/hid_descriptor.h"
@@ -46,6 +47,7 @@ class HidrawDevice final : public Device {
   // usbfs node; the interface's kernel driver stays bound.
   bool getIndexedString(int index, std::uint8_t* buffer, std::size_t length) override;
   std::optional<std::uint8_t> firstOutputReportId() override;
+  std::optional<std::vector<std::uint8_t>> reportDescriptor() override;
   int lastError() const override { return lastError_.load(std::memory_order_relaxed); }
 
  private:
@@ -61,6 +63,7 @@ class HidrawDevice final : public Device {
   platform::UniqueFd cancelEvent_;
   std::string usbNode_;
   std::uint16_t versionNumber_;
+  std::optional<std::vector<std::uint8_t>> descriptorBytes_;
   std::optional<ReportDescriptorSummary> descriptor_;
   std::atomic<bool> cancelled_{false};
   std::atomic<int> lastError_{0};

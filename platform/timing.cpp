@@ -73,11 +73,16 @@ bool SystemClock::waitFor(std::condition_variable& condition, std::unique_lock<s
 std::uint64_t SystemClock::schedule(std::uint32_t delayMs, std::function<void()> action) {
   std::lock_guard guard(mutex_);
   std::uint64_t token = nextToken_++;
-  timers_.emplace(monotonicMs() + delayMs, Timer{token, std::move(action)});
+  const std::uint64_t due = monotonicMs() + delayMs;
+  // The timer thread sleeps until the earliest due time; only a new earliest
+  // one needs to wake it (callers scheduling many times a second would
+  // otherwise wake it for nothing each time).
+  const bool earliest = timers_.empty() || due < timers_.begin()->first;
+  timers_.emplace(due, Timer{token, std::move(action)});
   if (!timerThread_.joinable()) {
     timerThread_ = std::jthread([this](std::stop_token stop) { runTimers(stop); });
   }
-  wake_.notify_all();
+  if (earliest) wake_.notify_all();
   return token;
 }
 

@@ -1,4 +1,5 @@
 #include "sim/calibration_pad.h"
+#include "sim/report_descriptor.h"
 
 namespace sim {
 
@@ -143,6 +144,12 @@ std::optional<Bytes> CalibrationPad::nextInputReport() {
   Bytes answer = std::move(*pending_);
   pending_.reset();
   return answer;
+}
+
+Bytes CalibrationPad::reportDescriptor() {
+  // The calibration side of the controller is a vendor-defined interface.
+  return VendorDescriptor(
+      {{ReportKind::Input, kReportId, 64}, {ReportKind::Output, kReportId, 64}});
 }
 
 }  // namespace sim

@@ -56,6 +56,7 @@ class CalibrationPad final : public DeviceModel {
   bool setOutputReport(const std::uint8_t* buffer, std::size_t length) override;
   bool getInputReport(std::uint8_t* buffer, std::size_t length) override;
   std::optional<Bytes> nextInputReport() override;
+  Bytes reportDescriptor() override;
 
  private:
   Bytes reply(std::uint8_t status, int versionBytes) const;

@@ -58,6 +58,8 @@ class DeviceModel {
     return false;
   }
   virtual std::optional<std::uint8_t> firstOutputReportId() { return 0; }
+  // The HID report descriptor the device declares; empty: none can be read.
+  virtual Bytes reportDescriptor() { return {}; }
 
   // A streaming device's next input report, asked for when a reader finds
   // nothing queued; the model may pause on the clock first to keep its rate.

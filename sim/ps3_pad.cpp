@@ -1,6 +1,7 @@
 #include "sim/ps3_pad.h"
 
 #include <algorithm>
+#include "sim/report_descriptor.h"
 
 namespace sim {
 
@@ -94,6 +95,14 @@ void Ps3Pad::clearRecords() {
   std::lock_guard guard(mutex_);
   outputs_.clear();
   signatureRequests_ = 0;
+}
+
+Bytes Ps3Pad::reportDescriptor() {
+  // Input report 1 and output report 0 on the wire; the descriptor of such a
+  // pad declares a joystick.
+  return GameControllerDescriptor(kUsageJoystick, {{ReportKind::Input, 0x01, 48},
+                                                   {ReportKind::Output, 0x01, 48},
+                                                   {ReportKind::Feature, 0x01, 64}});
 }
 
 }  // namespace sim

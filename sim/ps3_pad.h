@@ -72,6 +72,7 @@ class Ps3Pad final : public DeviceModel {
   // DeviceModel
   bool getFeatureReport(std::uint8_t* buffer, std::size_t length) override;
   bool writeOutputReport(const std::uint8_t* buffer, std::size_t length) override;
+  Bytes reportDescriptor() override;
   std::optional<Bytes> nextInputReport() override;
   void onPlugged() override;
 

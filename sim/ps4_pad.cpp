@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <numbers>
+#include "sim/report_descriptor.h"
 
 namespace sim {
 
@@ -423,6 +424,15 @@ void Ps4Pad::clearRecords() {
   statusPolls_ = 0;
   probeRequests_ = 0;
   sleepRequests_ = 0;
+}
+
+Bytes Ps4Pad::reportDescriptor() {
+  return GameControllerDescriptor(kUsageGamePad, {{ReportKind::Input, 0x01, 63},
+                                                  {ReportKind::Output, 0x05, 31},
+                                                  {ReportKind::Feature, 0x03, 64},
+                                                  {ReportKind::Feature, 0xF0, 64},
+                                                  {ReportKind::Feature, 0xF2, 64},
+                                                  {ReportKind::Feature, 0xF3, 64}});
 }
 
 }  // namespace sim

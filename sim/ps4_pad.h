@@ -119,6 +119,7 @@ class Ps4Pad final : public DeviceModel {
   bool writeOutputReport(const std::uint8_t* buffer, std::size_t length) override;
   bool getIndexedString(int index, std::uint8_t* buffer, std::size_t length) override;
   std::optional<std::uint8_t> firstOutputReportId() override { return 5; }
+  Bytes reportDescriptor() override;
   std::optional<Bytes> nextInputReport() override;
   void onPlugged() override;
 

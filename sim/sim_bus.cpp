@@ -49,7 +49,9 @@ struct Bus::Entry {
 class Bus::Host final : public DeviceHost {
  public:
   Host(Bus& bus, Entry& entry) : bus_(bus), entry_(entry) {}
-  void emitInputReport(Bytes report) override { bus_.emitInputReport(entry_.id, std::move(report)); }
+  void emitInputReport(Bytes report) override {
+    bus_.emitInputReport(entry_.id, std::move(report));
+  }
   void reenumerate(std::uint16_t vendorId, std::uint16_t productId,
                    std::uint32_t delayMs) override {
     bus_.reenumerate(entry_.id, vendorId, productId, delayMs);
@@ -102,35 +104,36 @@ class Bus::Handle final : public hid::Device {
   }
 
   bool getFeatureReport(std::uint8_t* buffer, std::size_t length) override {
-    return getCall(Call::GetFeature, buffer, length, [&](DeviceModel& model) {
-      return model.getFeatureReport(buffer, length);
-    });
+    return getCall(Call::GetFeature, buffer, length,
+                   [&](DeviceModel& model) { return model.getFeatureReport(buffer, length); });
   }
 
   bool setFeatureReport(const std::uint8_t* buffer, std::size_t length) override {
-    return sendCall(Call::SetFeature, buffer, length, [&](DeviceModel& model, const std::uint8_t* data) {
-      return model.setFeatureReport(data, length);
-    });
+    return sendCall(Call::SetFeature, buffer, length,
+                    [&](DeviceModel& model, const std::uint8_t* data) {
+                      return model.setFeatureReport(data, length);
+                    });
   }
 
   bool getInputReport(std::uint8_t* buffer, std::size_t length) override {
-    return getCall(Call::GetInput, buffer, length, [&](DeviceModel& model) {
-      return model.getInputReport(buffer, length);
-    });
+    return getCall(Call::GetInput, buffer, length,
+                   [&](DeviceModel& model) { return model.getInputReport(buffer, length); });
   }
 
   bool setOutputReport(const std::uint8_t* buffer, std::size_t length) override {
-    return sendCall(Call::SetOutput, buffer, length, [&](DeviceModel& model, const std::uint8_t* data) {
-      return model.setOutputReport(data, length);
-    });
+    return sendCall(Call::SetOutput, buffer, length,
+                    [&](DeviceModel& model, const std::uint8_t* data) {
+                      return model.setOutputReport(data, length);
+                    });
   }
 
   bool writeOutputReport(const std::uint8_t* buffer, std::size_t length,
                          std::size_t* bytesWritten) override {
     if (bytesWritten != nullptr) *bytesWritten = 0;
-    bool ok = sendCall(Call::Write, buffer, length, [&](DeviceModel& model, const std::uint8_t* data) {
-      return model.writeOutputReport(data, length);
-    });
+    bool ok =
+        sendCall(Call::Write, buffer, length, [&](DeviceModel& model, const std::uint8_t* data) {
+          return model.writeOutputReport(data, length);
+        });
     if (ok && bytesWritten != nullptr) *bytesWritten = length;
     return ok;
   }
@@ -147,7 +150,8 @@ class Bus::Handle final : public hid::Device {
     }
     if (ok && fault) ok = applyReplyFault(*fault, buffer, length);
     if (!ok) lastError_ = EPIPE;
-    return finish(Call::IndexedString, Bytes{id}, ok ? Bytes(buffer, buffer + length) : Bytes{}, ok);
+    return finish(Call::IndexedString, Bytes{id}, ok ? Bytes(buffer, buffer + length) : Bytes{},
+                  ok);
   }
 
   std::optional<std::uint8_t> firstOutputReportId() override {
@@ -159,6 +163,20 @@ class Bus::Handle final : public hid::Device {
     }
     std::lock_guard modelGuard(entry_->modelMutex);
     return entry_->model->firstOutputReportId();
+  }
+
+  std::optional<Bytes> reportDescriptor() override {
+    if (!begin(Call::ReportDescriptor, std::nullopt)) return std::nullopt;
+    Bytes descriptor;
+    {
+      std::lock_guard modelGuard(entry_->modelMutex);
+      descriptor = entry_->model->reportDescriptor();
+    }
+    if (descriptor.empty()) {
+      lastError_ = EIO;
+      return std::nullopt;
+    }
+    return descriptor;
   }
 
   hid::ReadResult readInputReport(std::uint8_t* buffer, std::size_t length, int timeoutMs,
@@ -190,7 +208,8 @@ class Bus::Handle final : public hid::Device {
           continue;
         }
         std::size_t count = std::min(length, report.size());
-        std::memcpy(buffer, report.data(), count);
+        // An empty report has no data pointer to copy from.
+        if (count > 0) std::memcpy(buffer, report.data(), count);
         if (fault && fault->kind == FaultKind::Garble) garble(buffer, count, fault->bytes);
         if (bytesRead != nullptr) *bytesRead = count;
         lock.unlock();

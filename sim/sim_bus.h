@@ -30,6 +30,7 @@ enum class Call {
   Write,
   IndexedString,
   OutputReportId,
+  ReportDescriptor,
 };
 
 enum class FaultKind {
@@ -44,8 +45,8 @@ enum class FaultKind {
 struct Fault {
   Call call = Call::Read;
   FaultKind kind = FaultKind::Refuse;
-  int skip = 0;   // matching calls let through before the fault applies
-  int times = 1;  // matching calls affected after that; -1 = all of them
+  int skip = 0;                          // matching calls let through before the fault applies
+  int times = 1;                         // matching calls affected after that; -1 = all of them
   std::optional<std::uint8_t> reportId;  // only calls for this report id / string index
   Bytes bytes;  // Garble: written over the data from byte 1 on; empty = invert those bytes
 };
@@ -69,8 +70,8 @@ class Bus final : public hid::Bus {
   // Adds a device at the end of the walk, plugged in unless `plugged` is
   // false. Returns its id for the other calls. The bus must outlive every
   // handle it opened.
-  int addDevice(std::shared_ptr<DeviceModel> model, std::uint16_t vendorId,
-                std::uint16_t productId, bool plugged = true);
+  int addDevice(std::shared_ptr<DeviceModel> model, std::uint16_t vendorId, std::uint16_t productId,
+                bool plugged = true);
 
   // Removal: pending and later calls on its open handles fail; a removal
   // notification goes out. plug() brings it back (arrival notification).

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include "sim/report_descriptor.h"
 
 namespace sim {
 
@@ -346,6 +347,11 @@ void UpgradeController::restart(Next next) {
   } else {
     host().reenumerate(vendorId, productId, options_.restartDelayMs);
   }
+}
+
+Bytes UpgradeController::reportDescriptor() {
+  return VendorDescriptor(
+      {{ReportKind::Input, options_.reportId, 64}, {ReportKind::Output, options_.reportId, 64}});
 }
 
 }  // namespace sim

@@ -120,6 +120,7 @@ class UpgradeController final : public DeviceModel,
   bool writeOutputReport(const std::uint8_t* buffer, std::size_t length) override;
   bool getIndexedString(int index, std::uint8_t* buffer, std::size_t length) override;
   std::optional<std::uint8_t> firstOutputReportId() override;
+  Bytes reportDescriptor() override;
 
  private:
   struct IcState {

@@ -120,6 +120,17 @@ TEST_F(BusFixture, ReadTimesOutOnTheClockWithNothingQueued) {
   EXPECT_EQ(clock.nowMs() - before, 500u);
 }
 
+TEST_F(BusFixture, EmptyReportIsReadAsNoBytes) {
+  int id = bus.addDevice(std::make_shared<EchoModel>(), 0x054C, 0x05C4);
+  auto device = bus.open(bus.pathOf(id));
+  bus.emitInputReport(id, Bytes{});
+  std::uint8_t input[4] = {0xAA, 0xAA, 0xAA, 0xAA};
+  std::size_t count = 99;
+  EXPECT_EQ(device->readInputReport(input, sizeof input, 0, &count), hid::ReadResult::Ok);
+  EXPECT_EQ(count, 0u);
+  EXPECT_EQ(input[0], 0xAA);
+}
+
 TEST_F(BusFixture, UnplugFailsABlockedReadAndEveryLaterCall) {
   int id = bus.addDevice(std::make_shared<EchoModel>(), 0x054C, 0x05C4);
   auto device = bus.open(bus.pathOf(id));

@@ -31,6 +31,7 @@ void setAuthLamp(Display& display, const char* text, std::uint8_t red, std::uint
 
 void endWithNg(ControllerLink& link, Display& display) {
   link.authStage = kAuthEnded;
+  link.authOutcome = CheckOutcome::Failed;
   setAuthLamp(display, "NG", 255, 0, 0);
 }
 
@@ -46,13 +47,22 @@ bool sendFrame(ControllerLink& link, std::uint8_t command, std::uint8_t byte5) {
   return link.device->setOutputReport(out.data(), kTpvFrameLength);
 }
 
+// A request that failed because the pad has gone drops it as a failed read
+// does, so the disconnection shows in the next cycle instead of after the
+// check's bound (with a wrong "NG" meanwhile). True when it was dropped.
+bool droppedAsGone(ControllerLink& link) {
+  if (!hid::isDeviceGone(link.device->lastError())) return false;
+  link.readStatus = kReadFailed;
+  return true;
+}
+
 bool fetchFeature(ControllerLink& link, std::uint8_t reportId) {
   link.inReport.fill(0);
   link.inReport[0] = reportId;
   return link.device->getFeatureReport(link.inReport.data(), link.inReport.size());
 }
 
-void sendPage(ControllerLink& link) {
+bool sendPage(ControllerLink& link) {
   auto& out = link.outReport;
   out.fill(0);
   out[0] = 0xF0;
@@ -61,7 +71,7 @@ void sendPage(ControllerLink& link) {
   // Each payload byte holds its own index; the page never runs past byte 64.
   const std::size_t end = std::min<std::size_t>(4 + link.authPageSize, out.size());
   for (std::size_t i = 4; i < end; ++i) out[i] = static_cast<std::uint8_t>(i);
-  link.device->setFeatureReport(out.data(), out.size());
+  return link.device->setFeatureReport(out.data(), out.size());
 }
 
 }  // namespace
@@ -70,8 +80,11 @@ void StartChecks(ControllerLink& link, Display& display) {
   setAuthLamp(display, "testing", 0, 255, 255);
   display.setText(Window::Main, ids::kAuthLabel, "Auth Chip Status");
   link.authCounter = 0;
+  link.authOutcome = CheckOutcome::Pending;
+  link.tpvOutcome = CheckOutcome::Pending;
   if (link.directMatch || link.win8OrLater.load(std::memory_order_relaxed)) {
     link.authStage = kAuthEnded;
+    link.authOutcome = CheckOutcome::Skipped;
   } else {
     link.readStatus = kNoReadYet;
     link.authStage = 0;
@@ -80,11 +93,15 @@ void StartChecks(ControllerLink& link, Display& display) {
   if (link.directMatch || !HasCapability(link.capabilities.load(std::memory_order_relaxed),
                                          CapabilityFlags::Touchpad)) {
     link.tpvCode = 0;
+    link.tpvOutcome = CheckOutcome::Skipped;
     display.setText(Window::Main, ids::kTpvText, "NULL");
     return;
   }
-  if (QueryTpvCode(link)) {
+  const bool answered = QueryTpvCode(link);
+  if (!answered && link.device && droppedAsGone(link)) return;
+  if (answered) {
     link.tpvRetries = 0;
+    link.tpvOutcome = CheckOutcome::Passed;
     char text[16];
     std::snprintf(text, sizeof text, "[%02X]", static_cast<unsigned>(link.tpvCode));
     display.setText(Window::Main, ids::kTpvText, text);
@@ -94,6 +111,7 @@ void StartChecks(ControllerLink& link, Display& display) {
   if (link.tpvRetries > kTpvRetryLimit) {
     link.tpvRetries = 0;
     link.tpvCode = 256;
+    link.tpvOutcome = CheckOutcome::Failed;
     display.setText(Window::Main, ids::kTpvText, "Err");
     return;
   }
@@ -120,7 +138,9 @@ void AuthStep(ControllerLink& link, Display& display) {
         link.authPageSize = link.inReport[2];
         link.authCounter = 0;
         link.authStage = 1;
+        return;
       }
+      droppedAsGone(link);
       return;
     }
     case 1:
@@ -134,7 +154,9 @@ void AuthStep(ControllerLink& link, Display& display) {
         link.authCounter = 0;
         return;
       }
-      sendPage(link);
+      // Whether the chip took the page is not examined; only a pad that
+      // has gone ends the check here.
+      if (!sendPage(link) && droppedAsGone(link)) return;
       ++link.authCounter;
       return;
     case 2: {
@@ -143,8 +165,13 @@ void AuthStep(ControllerLink& link, Display& display) {
         endWithNg(link, display);
         return;
       }
-      if (fetchFeature(link, 0xF2) && link.inReport[2] == 0) {
+      if (!fetchFeature(link, 0xF2)) {
+        droppedAsGone(link);
+        return;
+      }
+      if (link.inReport[2] == 0) {
         link.authStage = kAuthEnded;
+        link.authOutcome = CheckOutcome::Passed;
         setAuthLamp(display, "OK", 0, 255, 0);
       }
       return;

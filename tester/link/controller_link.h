@@ -56,6 +56,16 @@ struct TouchPosition {
   friend bool operator==(const TouchPosition&, const TouchPosition&) = default;
 };
 
+class PadSessionObserver;
+
+// Outcome of the authentication check and of the TPV query of a connection.
+enum class CheckOutcome : std::uint8_t {
+  Pending = 0,
+  Passed = 1,
+  Failed = 2,
+  Skipped = 3,  // the pad does not take this check (direct-table pad, no touchpad)
+};
+
 // readStatus values.
 inline constexpr std::uint8_t kNoReadYet = 0;
 inline constexpr std::uint8_t kReadDelivered = 1;
@@ -107,6 +117,8 @@ struct ControllerLink {
   std::uint32_t vendorId = 0;
   std::uint32_t productId = 0;
   std::int32_t tpvCode = 0;  // 0 no query, 0..255 the code, 256 after the sixth failure
+  CheckOutcome authOutcome = CheckOutcome::Pending;  // "OK" / "NG" shown
+  CheckOutcome tpvOutcome = CheckOutcome::Pending;   // code read / "Err" shown
   std::atomic<CapabilityFlags> capabilities{CapabilityFlags::None};
   TouchPosition touch1Current;
   TouchPosition touch1Previous;
@@ -123,6 +135,9 @@ struct ControllerLink {
   // Read by the main window for the colour of the contact texts.
   std::atomic<bool> touch1Down{false};
   std::atomic<bool> touch2Down{false};
+  // Follows each connection for the test record; set before the worker
+  // starts, null when nothing follows.
+  PadSessionObserver* sessionObserver = nullptr;
   // The touchpad and XInput windows are the main window's own members; the
   // link reaches the touchpad window through the Display (display.h).
 };

@@ -1,8 +1,13 @@
 #include "tester/link/discovery.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
 
-#include "tester/link/open_hid_device.h"
+#include "platform/hid_descriptor.h"
 
 namespace tester {
 
@@ -43,6 +48,15 @@ bool fetchFeature(ControllerLink& link, std::uint8_t reportId) {
   return link.device->getFeatureReport(link.inReport.data(), link.inReport.size());
 }
 
+// Only a device that declares itself a game pad or joystick is asked for the
+// PS3-style signature: a feature request to any other device (a keyboard, a
+// security key) is no business of the tester's.
+bool declaresGameController(hid::Device& device) {
+  const std::optional<std::vector<std::uint8_t>> descriptor = device.reportDescriptor();
+  return descriptor &&
+         hid::summarizeReportDescriptor(descriptor->data(), descriptor->size()).gamePadOrJoystick;
+}
+
 // Decides whether the open candidate is a controller; sets family and
 // capabilities when it is.
 bool acceptCandidate(ControllerLink& link, const hid::Attributes& attributes) {
@@ -53,7 +67,8 @@ bool acceptCandidate(ControllerLink& link, const hid::Attributes& attributes) {
     link.family = PadFamily::Ps4Style;
     return true;
   }
-  if (contains(ProbeTable, attributes)) {
+  const bool listed = contains(ProbeTable, attributes);
+  if (listed) {
     if (!fetchFeature(link, 0x03)) {
       // A listed pad that does not answer the probe is still taken; it keeps
       // the capability byte of the previous controller.
@@ -66,6 +81,7 @@ bool acceptCandidate(ControllerLink& link, const hid::Attributes& attributes) {
       return true;
     }
   }
+  if (!listed && !declaresGameController(*link.device)) return false;
   if (fetchFeature(link, 0x00) && link.inReport[1] == 0x21 && link.inReport[2] == 0x26) {
     link.capabilities = static_cast<CapabilityFlags>(link.inReport[4]);
     link.family = PadFamily::Ps3Style;
@@ -78,9 +94,12 @@ bool acceptCandidate(ControllerLink& link, const hid::Attributes& attributes) {
 
 bool FindController(ControllerLink& link) {
   link.authStage = 0;
-  for (int index = 0;; ++index) {
-    SetDevice(link, OpenHidDeviceByIndex(link.bus, index));
-    if (!link.device) return false;
+  // One walk per pass: the candidates are taken in its order, each index once.
+  for (const std::string& path : link.bus.enumerate()) {
+    std::unique_ptr<hid::Device> candidate = link.bus.open(path);
+    // One that cannot be opened fails its attributes and is skipped.
+    if (!candidate) candidate = std::make_unique<hid::InvalidDevice>(EACCES);
+    SetDevice(link, std::move(candidate));
     hid::Attributes attributes;
     if (link.device->getAttributes(attributes) && acceptCandidate(link, attributes)) {
       link.vendorId = attributes.vendorId;
@@ -90,6 +109,8 @@ bool FindController(ControllerLink& link) {
     }
     link.authStage = 0;
   }
+  SetDevice(link, nullptr);
+  return false;
 }
 
 }  // namespace tester

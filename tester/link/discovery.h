@@ -19,9 +19,10 @@ extern const std::array<VidPid, 7> DirectTable;
 // Ps4Style candidates, confirmed by feature report 3.
 extern const std::array<VidPid, 39> ProbeTable;
 
-// Walks the bus from index 0 and accepts the first controller: DirectTable,
-// then ProbeTable with feature report 3, then the Ps3Style signature of
-// feature report 0. On success `device`, `family`, `capabilities`, `vendorId`,
+// Walks the bus once, from its first interface, and accepts the first
+// controller: DirectTable, then ProbeTable with feature report 3, then the
+// Ps3Style signature of feature report 0, asked only of ProbeTable devices
+// and of devices whose report descriptor declares a game pad or joystick. On success `device`, `family`, `capabilities`, `vendorId`,
 // `productId` are set and readStatus is 0; on failure `device` is null.
 // Rejected candidates are closed at once.
 bool FindController(ControllerLink& link);

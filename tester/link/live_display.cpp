@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "tester/link/control_ids.h"
+#include "tester/link/pad_session_observer.h"
 #include "tester/link/pad_state.h"
 #include "tester/link/report_decoding.h"
 #include "tester/link/touch_coverage.h"
@@ -265,6 +266,7 @@ void UpdateDisplay(ControllerLink& link, Display& display) {
     if (link.family.load() != PadFamily::None) {
       ResetDisplay(link, display);
       if (display.touchWindowExists()) display.clearCanvas();
+      if (link.sessionObserver != nullptr) link.sessionObserver->padGone();
     }
     return;
   }
@@ -279,10 +281,15 @@ void UpdateDisplay(ControllerLink& link, Display& display) {
   if (family == PadFamily::Ps4Style) {
     ShowPs4Controls(display, true);
     ShowPs3Controls(display, false);
-    if (std::optional<PadState> state = DecodePs4Report(link)) showPs4Report(link, display, *state);
+    if (std::optional<PadState> state = DecodePs4Report(link)) {
+      showPs4Report(link, display, *state);
+      if (link.sessionObserver != nullptr) link.sessionObserver->padReport(link, *state);
+    }
     showCornerTexts(display);
   } else {
-    showPs3Report(link, display, DecodePs3Report(link));
+    const PadState state = DecodePs3Report(link);
+    showPs3Report(link, display, state);
+    if (link.sessionObserver != nullptr) link.sessionObserver->padReport(link, state);
     ShowPs4Controls(display, false);
     ShowPs3Controls(display, true);
   }

@@ -55,6 +55,8 @@ struct PadState {
   StickPosition leftStick;
   StickPosition rightStick;
   std::uint8_t triggerValue = 0;  // candidate for shownValue
+  std::uint8_t leftTrigger = 0;   // raw analog L2 (Ps3Style: L2 pressure)
+  std::uint8_t rightTrigger = 0;  // raw analog R2 (Ps3Style: R2 pressure)
   bool headphone = false;         // Ps4Style only
   bool microphone = false;        // Ps4Style only
   std::uint8_t touchId1 = 0x80;   // bit 7 set: not touching (Ps4Style with Touchpad)

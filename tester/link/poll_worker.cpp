@@ -9,6 +9,7 @@
 #include "tester/link/discovery.h"
 #include "tester/link/live_display.h"
 #include "tester/link/output_commands.h"
+#include "tester/link/pad_session_observer.h"
 
 namespace tester {
 
@@ -37,6 +38,8 @@ void connect(ControllerLink& link, Display& display) {
     display.setLamp(Window::Main, ids::kAuthLamp, 255, 255, 255, kLampRaised);
     display.setText(Window::Main, ids::kAuthLabel, "");
     link.tpvCode = 0;
+    link.authOutcome = CheckOutcome::Skipped;
+    link.tpvOutcome = CheckOutcome::Skipped;
     display.setText(Window::Main, ids::kTpvText, "NULL");
     if (display.touchWindowExists()) {
       display.clearCanvas();
@@ -49,6 +52,8 @@ void connect(ControllerLink& link, Display& display) {
   display.setText(Window::Main, ids::kVendorIdText, text);
   std::snprintf(text, sizeof text, "%04x", link.productId & 0xFFFFu);
   display.setText(Window::Main, ids::kProductIdText, text);
+  // A TPV retry has already dropped the pad again: it is not connected yet.
+  if (link.sessionObserver != nullptr && link.device) link.sessionObserver->padConnected(link);
 }
 
 // Blocking read of the next input report into inReport. False when the cycle

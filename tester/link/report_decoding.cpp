@@ -76,6 +76,8 @@ std::optional<PadState> DecodePs4Report(ControllerLink& link) {
   if (report[7] & 0x02) pressed |= ButtonBit(PadButton::TouchClick);
   state.pressed = pressed;
   link.seenMask |= pressed;
+  state.leftTrigger = left;
+  state.rightTrigger = right;
 
   if (l2 && r2) {
     state.triggerValue = std::max(left, right);
@@ -144,6 +146,8 @@ PadState DecodePs3Report(ControllerLink& link) {
   if (system & 0x10) pressed |= ButtonBit(PadButton::PS);
   state.pressed = pressed;
   state.triggerValue = candidate;
+  state.leftTrigger = report[18];
+  state.rightTrigger = report[19];
   link.seenMask |= pressed;
   return state;
 }

@@ -4,6 +4,7 @@
 #include <QScreen>
 #include <QTimer>
 
+#include "tester/record_window/record_dlg.h"
 #include "tester/touchpad/new_dlg.h"
 #include "tester/xinput_window/xbox_dialog.h"
 
@@ -70,6 +71,14 @@ XInputWindowPort* QtSecondaryWindows::openXInputWindow(std::function<void()> onE
 TouchWindowPort* QtSecondaryWindows::createTouchWindow() {
   if (!touchWindow_) touchWindow_ = std::make_unique<TouchWindow>();
   return touchWindow_.get();
+}
+
+PadSessionObserver* QtSecondaryWindows::sessionObserver() {
+  return recordWindow_ != nullptr ? &recordWindow_->behaviour() : nullptr;
+}
+
+void QtSecondaryWindows::showRecordWindow() {
+  if (recordWindow_ != nullptr) recordWindow_->showInFront();
 }
 
 }  // namespace tester

@@ -14,6 +14,8 @@
 
 namespace tester {
 
+class CRecordDlg;
+
 class QtSecondaryWindows final : public SecondaryWindows {
  public:
   // `bus` and `playerSlots` must outlive this object.
@@ -24,6 +26,11 @@ class QtSecondaryWindows final : public SecondaryWindows {
 
   XInputWindowPort* openXInputWindow(std::function<void()> onEnded) override;
   TouchWindowPort* createTouchWindow() override;
+  PadSessionObserver* sessionObserver() override;
+  void showRecordWindow() override;
+
+  // The "Test record" window; it must outlive the main window's worker.
+  void setRecordWindow(CRecordDlg* window) { recordWindow_ = window; }
 
  private:
   class XInputWindow;
@@ -33,6 +40,7 @@ class QtSecondaryWindows final : public SecondaryWindows {
   gamepad::Slots& slots_;
   std::vector<std::unique_ptr<XInputWindow>> xinputWindows_;
   std::unique_ptr<TouchWindow> touchWindow_;
+  CRecordDlg* recordWindow_ = nullptr;
 };
 
 }  // namespace tester

@@ -11,6 +11,8 @@ class QWidget;
 
 namespace tester {
 
+class PadSessionObserver;
+
 // The XInput test window as the main window drives it.
 class XInputWindowPort {
  public:
@@ -44,6 +46,13 @@ class SecondaryWindows {
   // Creates the touchpad window (hidden, not initialised). Never destroyed
   // while the program runs.
   virtual TouchWindowPort* createTouchWindow() = 0;
+
+  // The "Test record" window's follower of each pad, given to the poll
+  // worker before it starts; null when the program keeps no records.
+  virtual PadSessionObserver* sessionObserver() { return nullptr; }
+
+  // Shows the "Test record" window in front, if the program has one.
+  virtual void showRecordWindow() {}
 };
 
 }  // namespace tester

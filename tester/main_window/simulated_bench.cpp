@@ -1,6 +1,7 @@
 #include "tester/main_window/simulated_bench.h"
 
 #include <cmath>
+#include <memory>
 #include <numbers>
 
 #include "platform/build_settings.h"
@@ -40,7 +41,34 @@ sim::Ps3PadInput Ps3Autopilot(std::uint64_t ms) {
   return input;
 }
 
-enum class PadKind { Ps4Probed, Ps4Direct, Ps3, Ps4LeavesDuringTpvRetry };
+// The line scenarios: a pad plugged in at rest, exercised by the autopilot
+// for one round with a second finger on the touchpad for a moment, then
+// pulled out, as an operator at a line station handles it. With `deadCross`
+// its Cross button never registers.
+constexpr std::uint64_t kLineRestMs = 1000;
+constexpr std::uint32_t kLineUnplugMs = 11000;
+
+void UseLineScript(const std::shared_ptr<sim::Ps4Pad>& pad, bool deadCross) {
+  std::weak_ptr<sim::Ps4Pad> weakPad = pad;
+  auto start = std::make_shared<std::optional<std::uint64_t>>();
+  pad->setScript([weakPad, start, deadCross](std::uint64_t ms) {
+    if (!*start) {
+      *start = ms;
+      timing::clock().schedule(kLineUnplugMs, [weakPad] {
+        if (std::shared_ptr<sim::Ps4Pad> plugged = weakPad.lock()) plugged->unplug();
+      });
+    }
+    const std::uint64_t since = ms - **start;
+    if (since < kLineRestMs) return sim::Ps4PadInput{};
+    sim::Ps4PadInput input = sim::Ps4Autopilot(since - kLineRestMs);
+    const std::uint64_t inRound = (since - kLineRestMs) % sim::kPs4AutopilotRoundMs;
+    if (inRound >= 600 && inRound < 900) input.contact2 = sim::TouchContact{0x41, 960, 470};
+    if (deadCross) input.faceButtons &= static_cast<std::uint8_t>(~0x20);
+    return input;
+  });
+}
+
+enum class PadKind { Ps4Probed, Ps4Direct, Ps3, Ps4LeavesDuringTpvRetry, LinePass, LineFail };
 enum class XInputPad { Autopilot, None, LeavesDuringRun };
 
 // One simulated bench: the pad under test, the calibration controller and
@@ -70,6 +98,8 @@ const Scenario kScenarios[] = {
     {.name = "no-xinput", .xinput = XInputPad::None},
     {.name = "xinput-unplug", .xinput = XInputPad::LeavesDuringRun},
     {.name = "tpv-unplug", .pad = PadKind::Ps4LeavesDuringTpvRetry},
+    {.name = "line-pass", .pad = PadKind::LinePass},
+    {.name = "line-fail", .pad = PadKind::LineFail},
 };
 
 int AddPad(sim::Bus& bus, PadKind kind, std::uint32_t reportIntervalMs) {
@@ -89,7 +119,11 @@ int AddPad(sim::Bus& bus, PadKind kind, std::uint32_t reportIntervalMs) {
     options.unplugAtTpvQuery = 3;
   }
   auto pad = std::make_shared<sim::Ps4Pad>(options);
-  pad->useAutopilot();
+  if (kind == PadKind::LinePass || kind == PadKind::LineFail) {
+    UseLineScript(pad, kind == PadKind::LineFail);
+  } else {
+    pad->useAutopilot();
+  }
   const bool direct = kind == PadKind::Ps4Direct;
   return bus.addDevice(pad, direct ? sim::kPs4DirectVendorId : sim::kPs4ProbedVendorId,
                        direct ? sim::kPs4DirectProductId : sim::kPs4ProbedProductId);

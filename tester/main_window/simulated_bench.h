@@ -18,6 +18,9 @@
 //   xinput-unplug  the pad in player slot 0 leaves it 4 s after start
 //   tpv-unplug  a PS4-style pad whose TPV query keeps failing, unplugged
 //           while the query is being retried
+//   line-pass  the PS4-style pad at rest, exercised for one round with two
+//           fingers on the touchpad for a moment, then unplugged after 11 s
+//   line-fail  the same with a Cross button that never registers
 
 #include <memory>
 #include <optional>

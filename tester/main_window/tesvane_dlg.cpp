@@ -97,6 +97,9 @@ CTesvaneDlg::CTesvaneDlg(hid::Bus& bus, gamepad::Slots& playerSlots, SecondaryWi
   // context menu and on F1.
   auto* help = new QShortcut(QKeySequence::HelpContents, this);
   connect(help, &QShortcut::activated, this, [this] { OnSysCommand(kHelpCommand); });
+  // The "Test record" window sits beside it, and on F2.
+  auto* record = new QShortcut(QKeySequence(Qt::Key_F2), this);
+  connect(record, &QShortcut::activated, this, [this] { windows_.showRecordWindow(); });
 }
 
 CTesvaneDlg::~CTesvaneDlg() {
@@ -123,6 +126,7 @@ bool CTesvaneDlg::OnInitDialog() {
   // Disconnection reset, then the worker.
   ResetDisplay(link_, *display_);
   display_->applyPending();
+  link_.sessionObserver = windows_.sessionObserver();
   StartPollWorker(link_, *display_);
   workerStarted_ = true;
 
@@ -196,6 +200,9 @@ void CTesvaneDlg::contextMenuEvent(QContextMenuEvent* event) {
   if (text.isEmpty()) return;
   QMenu menu(this);
   menu.addAction(text, this, [this] { OnSysCommand(kHelpCommand); });
+  if (windows_.sessionObserver() != nullptr) {
+    menu.addAction("Test record\tF2", this, [this] { windows_.showRecordWindow(); });
+  }
   menu.exec(event->globalPos());
 }
 

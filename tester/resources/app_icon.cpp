@@ -6,9 +6,7 @@
 
 namespace tester::resources {
 
-namespace {
-
-QPixmap DrawPad(int size) {
+QPixmap AppIconPixmap(int size) {
   QPixmap pixmap(size, size);
   pixmap.fill(Qt::transparent);
   QPainter painter(&pixmap);
@@ -16,7 +14,10 @@ QPixmap DrawPad(int size) {
   painter.scale(size / 32.0, size / 32.0);
 
   // Body with two grips.
+  // Winding fill, so the grips join the body instead of cutting holes where
+  // they overlap it.
   QPainterPath body;
+  body.setFillRule(Qt::WindingFill);
   body.addRoundedRect(QRectF(3, 9, 26, 13), 6, 6);
   body.addEllipse(QRectF(2, 14, 10, 14));
   body.addEllipse(QRectF(20, 14, 10, 14));
@@ -41,11 +42,9 @@ QPixmap DrawPad(int size) {
   return pixmap;
 }
 
-}  // namespace
-
 QIcon AppIcon() {
   QIcon icon;
-  for (int size : {16, 32, 48, 64}) icon.addPixmap(DrawPad(size));
+  for (int size : {16, 32, 48, 64}) icon.addPixmap(AppIconPixmap(size));
   return icon;
 }
 

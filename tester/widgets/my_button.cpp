@@ -62,7 +62,7 @@ void CMyButton::mouseDoubleClickEvent(QMouseEvent* event) {
 
 void CMyButton::DrawItem(QPainter& painter, const FaceRect& item) {
   const FaceRect r = InsideFrame(item);
-  DrawFace(painter, item, r);
+  painter.drawPixmap(item.left, item.top, Face(item, r));
 
   const QString label = text();
   if (label.isEmpty()) return;
@@ -89,6 +89,21 @@ void CMyButton::DrawItem(QPainter& painter, const FaceRect& item) {
     place = CentredTextTopLeft(r, textWidth, textHeight);
   }
   painter.drawText(place.x, place.y + metrics.ascent(), label);
+}
+
+const QPixmap& CMyButton::Face(const FaceRect& item, const FaceRect& inside) {
+  const qreal ratio = devicePixelRatioF();
+  const FaceKey key{item.width(), item.height(), ratio, lamp_,
+                    palette().color(QPalette::Button).rgba()};
+  if (!face_.isNull() && key == faceKey_) return face_;
+  face_ = QPixmap(QSize(item.width(), item.height()) * ratio);
+  face_.setDevicePixelRatio(ratio);
+  face_.fill(Qt::transparent);
+  QPainter painter(&face_);
+  painter.translate(-item.left, -item.top);
+  DrawFace(painter, item, inside);
+  faceKey_ = key;
+  return face_;
 }
 
 void CMyButton::DrawFace(QPainter& painter, const FaceRect& item, const FaceRect& inside) {

@@ -11,6 +11,8 @@
 // then call SetLamp, which repaints only when something changed (mode 3
 // always repaints). Workers go through the window's display model.
 
+#include <QColor>
+#include <QPixmap>
 #include <QPushButton>
 #include <QString>
 
@@ -71,11 +73,29 @@ class CMyButton : public QPushButton {
  private:
   void DrawItem(QPainter& painter, const FaceRect& item);
   void DrawFace(QPainter& painter, const FaceRect& item, const FaceRect& inside);
+  // The face (frame and fill) as last drawn: a stick marker or a contact
+  // moves far more often than the face changes, so a repaint copies it.
+  const QPixmap& Face(const FaceRect& item, const FaceRect& inside);
   void DrawCoverage(QPainter& painter, const FaceRect& r);
   void DrawContact(QPainter& painter, const FaceRect& r, int x, int y);
 
+  struct FaceKey {
+    int width = 0;
+    int height = 0;
+    qreal pixelRatio = 0;
+    LampColour lamp;
+    QRgb button = 0;
+    bool operator==(const FaceKey& other) const {
+      return width == other.width && height == other.height && pixelRatio == other.pixelRatio &&
+             lamp.red == other.lamp.red && lamp.green == other.lamp.green &&
+             lamp.blue == other.lamp.blue && lamp.mode == other.lamp.mode && button == other.button;
+    }
+  };
+
   int controlId_;
   LampColour lamp_;
+  FaceKey faceKey_;
+  QPixmap face_;
   TouchCoverage* coverage_;
 };
 

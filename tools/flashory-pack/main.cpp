@@ -1,30 +1,32 @@
 // flashory-pack: builds the configuration (id 137) and update package (id 138)
-// resources of the upgrader from a model description and firmware images.
+// resources of the upgrader, or the package file that holds both, from a
+// model description and firmware images.
 
 #include <cstdio>
-#include <cstring>
-#include <fstream>
+#include <cstdlib>
 #include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/build_settings.h"
+#include "platform/command_line.h"
 #include "tools/flashory-pack/model_description.h"
-#include "tools/flashory-pack/package_builder.h"
+#include "upgrader/package/file_io.h"
+#include "upgrader/package/package_builder.h"
+#include "upgrader/package/package_file.h"
 
 namespace {
 
-constexpr char kHelp[] = R"(Usage: flashory-pack --model FILE --firmware FILE [--firmware FILE ...]
-                     --config-out FILE --package-out FILE [--package-size BYTES]
-
-Builds the two resources of type ZEMRIK_UPDATE_PKG that the upgrader embeds:
-  --config-out   resource 137, 131072 bytes: 32 bytes 0x55, the 412-byte
-                 configuration record, zeros.
-  --package-out  resource 138: 32 bytes 0x56, one IC image per IC back to back,
-                 zeros up to --package-size (default: no padding, 201 bytes at
-                 least).
-Give one --firmware image per [ic] section of the model, in the same order.
+constexpr char kEpilog[] = R"(Resource 137 (--config-out), 131072 bytes: 32 bytes 0x55, the 412-byte
+configuration record, zeros. Resource 138 (--package-out): 32 bytes 0x56, one
+IC image per IC back to back, zeros up to --package-size (default: no padding,
+201 bytes at least). The package file (--out) holds both: a 64-byte header
+("ZEMRIKPK", format 1, the two lengths, the MD5 digest of the rest), then
+resource 137, then resource 138. Give --config-out and --package-out, or
+--out, or all three. Outputs are written to temporary files first and renamed
+into place together, so a failure leaves every old output as it was. Give one
+--firmware image per [ic] section of the model, in the same order.
 
 Each IC image is a 64-byte header (update id, version, image size, page size,
 base address, final page offset, checksum total, show-sub-version flag), the
@@ -57,65 +59,71 @@ page outside the image, repeated update ids, a count of images that differs from
 the count of ICs, more than 65535 pages in all, and the like.
 )";
 
-std::optional<std::vector<std::uint8_t>> readFile(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) return std::nullopt;
-  return std::vector<std::uint8_t>((std::istreambuf_iterator<char>(file)),
-                                   std::istreambuf_iterator<char>());
-}
-
-bool writeFile(const std::string& path, const std::vector<std::uint8_t>& bytes) {
-  std::ofstream file(path, std::ios::binary | std::ios::trunc);
-  file.write(reinterpret_cast<const char*>(bytes.data()),
-             static_cast<std::streamsize>(bytes.size()));
-  return static_cast<bool>(file);
-}
-
-int usageError(const std::string& message) {
-  std::fprintf(stderr, "flashory-pack: %s (try --help)\n", message.c_str());
-  return 2;
+command_line::Program PackCommandLine() {
+  char epilog[sizeof kEpilog + 8];
+  std::snprintf(epilog, sizeof epilog, kEpilog, settings::MakerVendorId);
+  using command_line::Value;
+  command_line::Program program;
+  program.name = "flashory-pack";
+  program.summary =
+      "Builds the two resources of type ZEMRIK_UPDATE_PKG that the upgrader "
+      "embeds,\nfrom a model description and one firmware image per IC.";
+  program.options = {
+      {"model", Value::Required, "FILE", "The model description (needed)."},
+      {"firmware", Value::Required, "FILE", "A firmware image, once per IC in order (needed)."},
+      {"config-out", Value::Required, "FILE", "Where resource 137, the configuration, goes."},
+      {"package-out", Value::Required, "FILE", "Where resource 138, the update package, goes."},
+      {"out", Value::Required, "FILE",
+       "Where the package file goes: both resources in one file, for --package FILE of "
+       "flashory and flashory-cli."},
+      {"package-size", Value::Required, "BYTES", "Pad the package with zeros to this size."}};
+  program.epilog = epilog;
+  return program;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string modelPath, configOut, packageOut;
-  std::vector<std::string> firmwarePaths;
+  const command_line::Program commandLine = PackCommandLine();
+  const command_line::Outcome outcome = command_line::Parse(commandLine, argc, argv);
+  if (!outcome.arguments) return outcome.exitCode;
+  const command_line::Arguments& arguments = *outcome.arguments;
+  const std::string modelPath = arguments.ValueOf("model").value_or("");
+  const std::vector<std::string> firmwarePaths = arguments.ValuesOf("firmware");
+  const std::string configOut = arguments.ValueOf("config-out").value_or("");
+  const std::string packageOut = arguments.ValueOf("package-out").value_or("");
   std::optional<std::size_t> packageSize;
-  for (int i = 1; i < argc; ++i) {
-    std::string option = argv[i];
-    if (option == "--help" || option == "-h") {
-      std::printf(kHelp, settings::MakerVendorId);
-      return 0;
-    }
-    if (i + 1 >= argc) return usageError("missing value after " + option);
-    std::string value = argv[++i];
-    if (option == "--model") {
-      modelPath = value;
-    } else if (option == "--firmware") {
-      firmwarePaths.push_back(value);
-    } else if (option == "--config-out") {
-      configOut = value;
-    } else if (option == "--package-out") {
-      packageOut = value;
-    } else if (option == "--package-size") {
-      char* end = nullptr;
-      unsigned long long size = std::strtoull(value.c_str(), &end, 0);
-      if (value.empty() || value[0] == '-' || *end != '\0')
-        return usageError("bad --package-size " + value);
-      packageSize = static_cast<std::size_t>(size);
-    } else {
-      return usageError("unknown option " + option);
-    }
+  if (const auto value = arguments.ValueOf("package-size")) {
+    char* end = nullptr;
+    const unsigned long long size = std::strtoull(value->c_str(), &end, 0);
+    if (value->empty() || (*value)[0] == '-' || *end != '\0')
+      return command_line::Refuse(commandLine, "bad --package-size " + *value);
+    packageSize = static_cast<std::size_t>(size);
   }
-  if (modelPath.empty() || firmwarePaths.empty() || configOut.empty() || packageOut.empty()) {
-    return usageError("--model, --firmware, --config-out and --package-out are needed");
+  const std::string fileOut = arguments.ValueOf("out").value_or("");
+  if (modelPath.empty() || firmwarePaths.empty()) {
+    return command_line::Refuse(commandLine, "--model and --firmware are needed");
+  }
+  if (configOut.empty() != packageOut.empty() || (configOut.empty() && fileOut.empty())) {
+    return command_line::Refuse(commandLine,
+                                "--config-out and --package-out together, or --out, are needed");
+  }
+  // Two outputs on one path would leave only the last one written.
+  const std::string outputs[] = {configOut, packageOut, fileOut};
+  for (std::size_t i = 0; i < std::size(outputs); ++i) {
+    for (std::size_t j = i + 1; j < std::size(outputs); ++j) {
+      if (!outputs[i].empty() && !outputs[j].empty() &&
+          upgrader::SameFilePath(outputs[i], outputs[j])) {
+        return command_line::Refuse(commandLine, "two outputs name the same file " + outputs[j]);
+      }
+    }
   }
 
-  auto modelText = readFile(modelPath);
-  if (!modelText) return usageError("cannot read " + modelPath);
+  const upgrader::FileRead modelText = upgrader::ReadWholeFile(modelPath);
+  if (!modelText.bytes) return command_line::Refuse(commandLine, modelText.error);
   auto parsed = flashory_pack::ParseModelDescription(
-      std::string_view(reinterpret_cast<const char*>(modelText->data()), modelText->size()),
+      std::string_view(reinterpret_cast<const char*>(modelText.bytes->data()),
+                       modelText.bytes->size()),
       settings::MakerVendorId);
   if (!parsed.model) {
     std::fprintf(stderr, "flashory-pack: %s: %s\n", modelPath.c_str(), parsed.error.c_str());
@@ -123,21 +131,28 @@ int main(int argc, char** argv) {
   }
   std::vector<std::vector<std::uint8_t>> firmwares;
   for (const std::string& path : firmwarePaths) {
-    auto firmware = readFile(path);
-    if (!firmware) return usageError("cannot read " + path);
-    firmwares.push_back(std::move(*firmware));
+    upgrader::FileRead firmware = upgrader::ReadWholeFile(path);
+    if (!firmware.bytes) return command_line::Refuse(commandLine, firmware.error);
+    firmwares.push_back(std::move(*firmware.bytes));
   }
-  auto built = flashory_pack::BuildBlobs(*parsed.model, firmwares, packageSize);
+  auto built = upgrader::BuildBlobs(*parsed.model, firmwares, packageSize);
   if (!built.blobs) {
     std::fprintf(stderr, "flashory-pack: refused: %s\n", built.error.c_str());
     return 1;
   }
-  if (!writeFile(configOut, built.blobs->configResource)) {
-    std::fprintf(stderr, "flashory-pack: cannot write %s\n", configOut.c_str());
-    return 1;
+  std::vector<std::uint8_t> packageFile;
+  std::vector<upgrader::FileToWrite> files;
+  if (!configOut.empty()) {
+    files.push_back({configOut, built.blobs->configResource});
+    files.push_back({packageOut, built.blobs->packageResource});
   }
-  if (!writeFile(packageOut, built.blobs->packageResource)) {
-    std::fprintf(stderr, "flashory-pack: cannot write %s\n", packageOut.c_str());
+  if (!fileOut.empty()) {
+    packageFile =
+        upgrader::SerializePackageFile(built.blobs->configResource, built.blobs->packageResource);
+    files.push_back({fileOut, packageFile});
+  }
+  if (const std::optional<std::string> error = upgrader::WriteFilesReplacing(files)) {
+    std::fprintf(stderr, "flashory-pack: %s\n", error->c_str());
     return 1;
   }
   const auto& config = built.blobs->config;

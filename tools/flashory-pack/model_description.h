@@ -23,26 +23,12 @@
 #include <string_view>
 #include <vector>
 
-#include "upgrader/package/upgrade_config.h"
+#include "upgrader/package/package_builder.h"
 
 namespace flashory_pack {
 
-struct IcDescription {
-  std::uint16_t updateId = 0;
-  std::uint16_t version = 0;
-  std::uint16_t subVersion = 0;
-  std::uint32_t pageSize = 0;
-  std::uint32_t baseAddress = 0;
-  std::uint32_t finalPage = 0;
-  bool showSubVersion = false;
-};
-
-struct ModelDescription {
-  std::string modelName;  // UTF-8
-  std::vector<upgrader::UsbIdPair> normalModeIds;
-  upgrader::UsbIdPair updateModeId;
-  std::vector<IcDescription> ics;
-};
+using upgrader::IcDescription;
+using upgrader::ModelDescription;
 
 struct ModelParseResult {
   std::optional<ModelDescription> model;

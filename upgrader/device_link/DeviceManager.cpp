@@ -108,9 +108,13 @@ PageOutcome VerifyPage(UpgradeContext& context, const UpgradeJob& job, const Pro
   }
   timing::sleepMs(1);
   frame.ClearPayload();
-  const bool replied = ReadDataFromDevice(*job.device, frame.data());
+  std::size_t length = 0;
+  // A reply too short to carry the checksum would read as 0 and pass a page
+  // whose checksum is 0: it counts as no reply.
+  const bool replied =
+      ReadDataFromDevice(*job.device, frame.data(), &length) && length >= kPageChecksumReplySize;
   if (job.Stopped()) return PageOutcome::Failed;
-  const std::uint32_t deviceChecksum = ParsePageChecksum(frame.view());
+  const std::uint32_t deviceChecksum = replied ? ParsePageChecksum(frame.view()) : 0;
   checksumSum += deviceChecksum;
   const std::uint32_t expected = job.layout.pageChecksum(page);
   if (!replied || deviceChecksum != expected) {
@@ -218,8 +222,10 @@ bool SendDataToDevice(hid::Device& device, const std::uint8_t* frame, bool logFr
   return true;
 }
 
-bool ReadDataFromDevice(hid::Device& device, std::uint8_t* buffer) {
-  const hid::ReadResult result = device.readInputReport(buffer, kFrameSize, kReadTimeoutMs);
+bool ReadDataFromDevice(hid::Device& device, std::uint8_t* buffer, std::size_t* length) {
+  std::size_t count = 0;
+  const hid::ReadResult result = device.readInputReport(buffer, kFrameSize, kReadTimeoutMs, &count);
+  if (length != nullptr) *length = result == hid::ReadResult::Ok ? count : 0;
   if (result != hid::ReadResult::Ok) {
     int error = device.lastError();
     if (result == hid::ReadResult::Timeout) error = ETIMEDOUT;
@@ -231,11 +237,11 @@ bool ReadDataFromDevice(hid::Device& device, std::uint8_t* buffer) {
   return true;
 }
 
-bool Transaction(hid::Device& device, CommandFrame& frame) {
+bool Transaction(hid::Device& device, CommandFrame& frame, std::size_t* length) {
   if (!SendDataToDevice(device, frame.data(), true)) return false;
   timing::sleepMs(1);
   frame.ClearPayload();
-  return ReadDataFromDevice(device, frame.data());
+  return ReadDataFromDevice(device, frame.data(), length);
 }
 
 bool QueryDeviceFirmware(hid::Device& device, std::span<DeviceFirmwareInfo> infos, int mode,
@@ -244,7 +250,8 @@ bool QueryDeviceFirmware(hid::Device& device, std::span<DeviceFirmwareInfo> info
     if (infos.empty()) return false;
     CommandFrame frame(GetOutputReportId(device));
     frame.Begin(kCmdFirmwareInfo);
-    if (!Transaction(device, frame)) return false;
+    std::size_t length = 0;
+    if (!Transaction(device, frame, &length) || length < kFirmwareReplySize) return false;
     infos[0] = ParseFirmwareReply(frame.view());
     return true;
   }
@@ -361,8 +368,9 @@ void DownLoadFirmware2_0(UpgradeContext& context, const UpgradeJob& job) {
   }
   timing::sleepMs(1);
   frame.ClearPayload();
-  if (ReadDataFromDevice(*job.device, frame.data()) && IsAllUpdatedReply(frame.view()) &&
-      !runComplete) {
+  std::size_t length = 0;
+  if (ReadDataFromDevice(*job.device, frame.data(), &length) &&
+      IsAllUpdatedReply(frame.view().first(length)) && !runComplete) {
     // The controller says its remaining ICs need nothing: the run has
     // succeeded with what was written so far.
     SendSuccess(context, job);

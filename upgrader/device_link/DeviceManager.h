@@ -63,18 +63,20 @@ std::uint8_t GetOutputReportId(hid::Device& device);
 bool SendDataToDevice(hid::Device& device, const std::uint8_t* frame, bool logFrame);
 
 // Reads the next input report into the 65-byte `buffer`, waiting at most
-// kReadTimeoutMs. Success logs bytes 1..12 (line 1058); a failure, timeout or
-// cancel logs "Error code:0x%x" (line 1051) and returns false.
-bool ReadDataFromDevice(hid::Device& device, std::uint8_t* buffer);
+// kReadTimeoutMs; `length` (when given) gets the bytes the report carried,
+// report id included. Success logs bytes 1..12 (line 1058); a failure,
+// timeout or cancel logs "Error code:0x%x" (line 1051) and returns false.
+bool ReadDataFromDevice(hid::Device& device, std::uint8_t* buffer, std::size_t* length = nullptr);
 
 // The request/response pattern: send `frame` with frame logging, pause 1 ms,
 // clear bytes 1..64, read the reply into `frame`. False when the send or the
-// read fails.
-bool Transaction(hid::Device& device, CommandFrame& frame);
+// read fails. `length` as for ReadDataFromDevice.
+bool Transaction(hid::Device& device, CommandFrame& frame, std::size_t* length = nullptr);
 
 // Fills `infos` (zeroed by the caller). Report mode: command 0xE1, first
-// entry only, `count` ignored. String mode: string 0xFF, else 0xFE, entries
-// 0..count-1. False when the query fails (entries then stay as they were).
+// entry only, `count` ignored; a reply shorter than kFirmwareReplySize fails
+// the query. String mode: string 0xFF, else 0xFE, entries 0..count-1. False
+// when the query fails (entries then stay as they were).
 bool QueryDeviceFirmware(hid::Device& device, std::span<DeviceFirmwareInfo> infos, int mode,
                          int count);
 

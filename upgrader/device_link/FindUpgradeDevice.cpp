@@ -1,5 +1,7 @@
 #include "upgrader/device_link/FindUpgradeDevice.h"
 
+#include "platform/build_settings.h"
+
 #include <algorithm>
 #include <cctype>
 #include <vector>
@@ -7,6 +9,15 @@
 #include "upgrader/device_link/DeviceManager.h"
 
 namespace upgrader {
+
+bool IsBootLoaderId(const UpgradeConfig& config, std::uint16_t vendorId, std::uint16_t productId) {
+  if (vendorId == settings::MakerVendorId &&
+      (productId == kBootProductId || productId == kBootProductIdAlt)) {
+    return true;
+  }
+  const UsbIdPair& update = config.updateModeId;
+  return update.bothSet() && update.vendorId == vendorId && update.productId == productId;
+}
 
 namespace {
 

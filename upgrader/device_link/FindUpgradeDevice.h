@@ -12,6 +12,14 @@
 
 namespace upgrader {
 
+// Boot-loader product ids of the maker's controllers, under MakerVendorId.
+inline constexpr std::uint16_t kBootProductId = 0x0001;
+inline constexpr std::uint16_t kBootProductIdAlt = 0x0180;
+
+// True for the ids of a controller in its boot loader: the maker's two
+// boot-loader ids, or the record's update-mode id when both halves are set.
+bool IsBootLoaderId(const UpgradeConfig& config, std::uint16_t vendorId, std::uint16_t productId);
+
 // Walks the present interfaces from the first and returns the open handle of
 // the first one whose vendor and product id are the given ones and whose
 // firmware reports one of config.icUpdateId[0 .. icCount-1] (string mode,

@@ -3,12 +3,20 @@
 // Pure decoders of what a controller answers: the firmware information of the
 // 0xE1 reply and of the string descriptors 0xFF/0xFE, the page checksum of a
 // 0xE5 reply and the all-updated reply to 0xE6. Bytes in, values out; short
-// input reads as zero bytes.
+// input reads as zero bytes, so the device link refuses a reply shorter than
+// the fields it reads (kFirmwareReplySize, kPageChecksumReplySize) before
+// parsing it.
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 
 namespace upgrader {
+
+// Bytes a reply must carry (report id included) for its fields to be read:
+// 0xE1 reads bytes 5..14, 0xE5 bytes 5..8.
+inline constexpr std::size_t kFirmwareReplySize = 15;
+inline constexpr std::size_t kPageChecksumReplySize = 9;
 
 // What a controller reports about one IC.
 struct DeviceFirmwareInfo {

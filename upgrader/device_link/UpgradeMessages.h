@@ -33,7 +33,8 @@ enum class UpgradeError : int {
   ChecksumReadFailed = -6,  // the 0xE5 request could not be sent
   ChecksumMismatch = -7,    // the device's page checksum differs from the package's,
                             // or the device's checksum reply never arrived
-  ExitFailed = -8,          // never sent by the work thread; known to the window
+  ExitFailed = -8,          // the 0xE6 that ends an IC could not be sent before the
+                            // run was reported (the controller stays in its boot loader)
   UpdateIdMismatch = -9,    // the device's update id differs from the image's
   DeviceRemoved = -10,      // sent by the window itself when the device does not come back
 };

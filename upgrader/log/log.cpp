@@ -201,6 +201,15 @@ void StartLogFile() {
   appendLocked({});
 }
 
+bool StartLogFileAt(const std::string& path) {
+  g_isLogPrint = true;
+  std::lock_guard lock(logMutex());
+  logFilePath() = path;
+  appendLocked({});
+  std::error_code error;
+  return std::filesystem::is_regular_file(path, error);
+}
+
 void AppendLogText(std::string_view text) {
   std::lock_guard lock(logMutex());
   appendLocked(text);
@@ -244,9 +253,17 @@ std::string LogConfigPath() {
 }
 
 LogSettings ReadLogSettings(const std::string& iniPath) {
+  // Only a regular file is read: reading a directory of that name would fail
+  // inside the stream (and throw). Anything else counts as no settings file.
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(iniPath, error)) return {};
   std::ifstream file(iniPath, std::ios::binary);
   if (!file) return {};
-  std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  std::string text;
+  char chunk[4096];
+  while (file.read(chunk, sizeof chunk) || file.gcount() > 0) {
+    text.append(chunk, static_cast<std::size_t>(file.gcount()));
+  }
   LogSettings settings;
   settings.isLogPrint = IsProfileTrue(ReadProfileString(text, "Settings", "IsLogPrint"));
   settings.isShowSubVer = IsProfileTrue(ReadProfileString(text, "Settings", "IsShowSubVer"));

@@ -45,6 +45,11 @@ std::string FormatLogRecord(std::string_view sourceFile, std::string_view functi
 // leading zeros, + ".txt") and creates it empty if it does not exist.
 void StartLogFile();
 
+// Turns the log on and makes `path` the current log file, created empty if
+// it does not exist (for flashory-cli --log FILE). False when the file cannot
+// be created.
+bool StartLogFileAt(const std::string& path);
+
 // "Log_" + the six numbers + ".txt" for `localTime` (pure).
 std::string LogFileNameFor(const std::tm& localTime);
 
@@ -78,7 +83,8 @@ struct LogSettings {
 // Path of the settings file: GetModuleDir() + "/LogConfig.ini".
 std::string LogConfigPath();
 
-// Reads the settings file; a missing file, section or key counts as false.
+// Reads the settings file; a missing file, section or key counts as false,
+// and so does a directory or anything else that is not a readable file.
 LogSettings ReadLogSettings(const std::string& iniPath);
 
 // Value of `key` in `section` of INI text, as the profile-string reader gives

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "upgrader/package/little_endian.h"
+#include "upgrader/package/package_check.h"
 
 namespace upgrader {
 
@@ -114,32 +115,43 @@ IcImageValidation ValidateIcImage(std::span<const std::uint8_t> image) {
 }
 
 bool LoadUpdatePackage(const UpgradeConfig& config, IcImageBuffers& icImages,
-                       const ResourceLookup& lookup, const PackageLoadView& view) {
+                       const ResourceLookup& lookup, const PackageLoadView& view,
+                       std::string* problem) {
   std::span<const std::uint8_t> resource;
   if (lookup) resource = lookup(kResourceType, kPackageResourceId);
-  auto fail = [&view] {
+  auto fail = [&view, problem](std::string why) {
+    if (problem != nullptr) *problem = std::move(why);
     if (view.showMessage) view.showMessage(kPackageLoadFailedText);
     return false;
   };
-  if (resource.size() <= kMinimumResourceSize) return fail();
-  if (config.icCount < 1 || config.icCount > kMaxIcCount) return false;
+  if (resource.size() <= kMinimumResourceSize) {
+    return fail("the update package is missing or not larger than 200 bytes");
+  }
+  if (config.icCount < 1 || config.icCount > kMaxIcCount) {
+    if (problem != nullptr) *problem = "the configuration names no IC to load";
+    return false;
+  }
 
   // Images whose sizes run past the resource cannot be served: refuse the
   // whole package rather than load part of it.
   std::uint64_t end = kPackageImagesOffset;
   for (std::uint32_t i = 0; i < config.icCount; ++i) end += config.icImageSize[i];
-  if (end > resource.size()) return fail();
-
-  std::size_t offset = kPackageImagesOffset;
-  for (std::size_t i = 0; i < kMaxIcCount; ++i) {
-    if (i < config.icCount) {
-      auto bytes = resource.subspan(offset, config.icImageSize[i]);
-      icImages[i].assign(bytes.begin(), bytes.end());
-      offset += config.icImageSize[i];
-    } else {
-      icImages[i].clear();
-    }
+  if (end > resource.size()) {
+    return fail("the IC images need " + std::to_string(end) + " bytes, the update package has " +
+                std::to_string(resource.size()));
   }
+
+  IcImageBuffers loaded;
+  std::size_t offset = kPackageImagesOffset;
+  for (std::size_t i = 0; i < config.icCount; ++i) {
+    auto bytes = resource.subspan(offset, config.icImageSize[i]);
+    loaded[i].assign(bytes.begin(), bytes.end());
+    offset += config.icImageSize[i];
+  }
+  // Every image is checked whole before any controller can be switched into
+  // its boot loader for it.
+  if (std::optional<std::string> wrong = CheckPackage(config, loaded)) return fail(*wrong);
+  icImages = std::move(loaded);
   return true;
 }
 

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -95,11 +96,14 @@ IcImageValidation ValidateIcImage(std::span<const std::uint8_t> image);
 
 // Reads resource 138 through `lookup` and cuts it into icImages[0 ..
 // icCount-1] with the sizes of `config`; the other buffers are emptied. A
-// resource of 200 bytes or less, or image sizes that run past its end, count
-// as a failed load: kPackageLoadFailedText is shown and no buffer changes.
-// With icCount 0 or above 8 nothing is loaded and nothing is shown. Returns
-// true when the images were loaded.
+// resource of 200 bytes or less, image sizes that run past its end, or images
+// that fail CheckPackage (layout, length, checksum total, MD5, agreement with
+// `config`) count as a failed load: kPackageLoadFailedText is shown, no
+// buffer changes and `problem` (when given) says what is wrong. With icCount
+// 0 or above 8 nothing is loaded and nothing is shown. Returns true when the
+// images were loaded.
 bool LoadUpdatePackage(const UpgradeConfig& config, IcImageBuffers& icImages,
-                       const ResourceLookup& lookup, const PackageLoadView& view);
+                       const ResourceLookup& lookup, const PackageLoadView& view,
+                       std::string* problem = nullptr);
 
 }  // namespace upgrader

@@ -10,27 +10,21 @@
 #include "upgrader/device_link/BootLoaderEntry.h"
 #include "upgrader/device_link/DeviceManager.h"
 #include "upgrader/device_link/FindUpgradeDevice.h"
+#include "upgrader/device_link/VersionCheck.h"
+#include "upgrader/device_link/VersionText.h"
 #include "upgrader/device_link/WorkThread.h"
 #include "upgrader/log/log.h"
 #include "upgrader/window/ParseVidPid.h"
 #include "upgrader/window/StaffComputer.h"
-#include "upgrader/window/VersionCheck.h"
-#include "upgrader/window/VersionText.h"
 
 namespace upgrader {
 
 namespace {
 
-// Boot-loader product ids of the maker's controllers, under MakerVendorId.
-constexpr std::uint16_t kBootProductId = 0x0001;
-constexpr std::uint16_t kBootProductIdAlt = 0x0180;
-
 constexpr char kApplicationName[] = "Flashory";
 constexpr char kErrorCaption[] = "Error";
 constexpr char kSuccessCaption[] = "Update OK";
 constexpr char kNoDeviceText[] = "No Device";
-constexpr char kVersionRefusedText[] =
-    "Device version is higher than File version\nCan't be Updated!";
 
 std::string lowerCase(const std::string& text) {
   std::string lower = text;
@@ -88,7 +82,7 @@ bool CFlashoryDlg::OnInitDialog() {
       [this](const std::string& text) { view_.MessageBox(text, kApplicationName); },
       [this](const std::string& caption) { view_.SetCaption(caption); }};
   LoadUpgradeConfig(m_config, services_.resources, loadView);
-  LoadUpdatePackage(m_config, icImages_, services_.resources, loadView);
+  packageLoaded_ = LoadUpdatePackage(m_config, icImages_, services_.resources, loadView);
   ClearReservedIds();
 
   m_context.config = &m_config;
@@ -176,12 +170,7 @@ bool CFlashoryDlg::IsNormalId(std::uint16_t vendorId, std::uint16_t productId) c
 }
 
 bool CFlashoryDlg::IsBootLoaderId(std::uint16_t vendorId, std::uint16_t productId) const {
-  if (vendorId == settings::MakerVendorId &&
-      (productId == kBootProductId || productId == kBootProductIdAlt)) {
-    return true;
-  }
-  const UsbIdPair& update = m_config.updateModeId;
-  return update.bothSet() && update.vendorId == vendorId && update.productId == productId;
+  return upgrader::IsBootLoaderId(m_config, vendorId, productId);
 }
 
 bool CFlashoryDlg::OnDeviceChange(hid::Change change, const std::string& devicePath) {
@@ -246,17 +235,10 @@ bool CFlashoryDlg::UpdateDeviceArrival(const std::string& devicePath) {
     return false;
   }
 
-  std::string text = "V";
   DeviceFirmwareInfo info;
   QueryDeviceFirmware(*device, std::span<DeviceFirmwareInfo>(&info, 1), kReportMode, 1);
   std::uint16_t updateId = 0;
-  for (std::uint32_t ic = 0; ic < UsableIcCount(m_config); ++ic) {
-    if (info.updateId != m_config.icUpdateId[ic]) continue;
-    text += FirstIcVersionPiece(info.version, info.subVersion,
-                                ShowsSubVersion(m_config, ic, subVersionDisplay()), ' ');
-    updateId = info.updateId;
-    break;
-  }
+  const std::string text = BootLoaderVersionText(m_config, info, subVersionDisplay(), &updateId);
 
   std::uint16_t vendorId = 0;
   std::uint16_t productId = 0;
@@ -302,26 +284,10 @@ bool CFlashoryDlg::NormalDeviceArrival(const std::string& devicePath) {
   if (!device) return false;
 
   const std::uint32_t count = UsableIcCount(m_config);
-  std::string text = "V";
   std::vector<DeviceFirmwareInfo> records(count);
   QueryDeviceFirmware(*device, records, kStringMode, static_cast<int>(count));
-  if (count >= 1) {
-    const DeviceFirmwareInfo& first = records[0];
-    text += FirstIcVersionPiece(first.version, first.subVersion,
-                                ShowsSubVersion(m_config, 0, subVersionDisplay()), '.');
-    m_deviceInfos.push_back(first);
-  }
-  const auto firstMajor = static_cast<std::uint8_t>(count >= 1 ? records[0].version >> 8 : 0);
-  for (std::uint32_t record = 1; record < count; ++record) {
-    for (std::uint32_t ic = 1; ic < count; ++ic) {
-      // Every match counts: a record that matches two ICs is shown twice.
-      if (records[record].updateId != m_config.icUpdateId[ic]) continue;
-      text += LaterIcVersionPiece(firstMajor, records[record].version, records[record].subVersion,
-                                  ShowsSubVersion(m_config, ic, subVersionDisplay()));
-      m_deviceInfos.push_back(records[record]);
-    }
-  }
-  text.pop_back();
+  const std::string text =
+      NormalModeVersionText(m_config, records, subVersionDisplay(), &m_deviceInfos);
 
   for (DeviceSlot& slot : m_hNormal) {
     if (slot.holdsDevice()) continue;
@@ -379,6 +345,12 @@ void CFlashoryDlg::InitialScan() {
 
 void CFlashoryDlg::OnBnClickedUpdateButton() {
   if (m_updating) return;
+  // Without a package that passed its checks there is nothing to write: no
+  // controller is switched into its boot loader for it.
+  if (!packageLoaded_) {
+    view_.MessageBox(kPackageLoadFailedText, kErrorCaption);
+    return;
+  }
 
   const bool heldInUpdateMode =
       std::any_of(m_hUpdate.begin(), m_hUpdate.end(),
@@ -542,8 +514,13 @@ void CFlashoryDlg::ShowFailure(UpgradeError error) {
   view_.MessageBox(*text, kErrorCaption);
   WriteLogText(__FILE__, "OnUpgradeResultStatus", 1022, *text);
   for (int slot = 0; slot < kDeviceSlotCount; ++slot) {
-    WriteLog(__FILE__, "OnUpgradeResultStatus", 1026, "m_hUpdate[%d].hidDevice=%p", slot,
-             static_cast<const void*>(m_hUpdate[static_cast<std::size_t>(slot)].hidDevice.get()));
+    // An empty slot is written as 0 (the C library would print "(nil)").
+    const void* handle = m_hUpdate[static_cast<std::size_t>(slot)].hidDevice.get();
+    if (handle == nullptr) {
+      WriteLog(__FILE__, "OnUpgradeResultStatus", 1026, "m_hUpdate[%d].hidDevice=0", slot);
+    } else {
+      WriteLog(__FILE__, "OnUpgradeResultStatus", 1026, "m_hUpdate[%d].hidDevice=%p", slot, handle);
+    }
   }
 }
 

@@ -134,6 +134,7 @@ class CFlashoryDlg final : private UpgradeWindowSink {
 
   UpgradeConfig m_config;
   IcImageBuffers icImages_;
+  bool packageLoaded_ = false;  // the package loaded and passed its checks
   bool m_updating = false;
   std::unique_ptr<CWorkThread> m_workThread;
   UpgradeContext m_context;

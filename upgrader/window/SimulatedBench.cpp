@@ -1,7 +1,7 @@
 #include "upgrader/window/SimulatedBench.h"
 
 #include "platform/build_settings.h"
-#include "tools/flashory-pack/package_builder.h"
+#include "upgrader/package/package_builder.h"
 #include "upgrader/package/resource_lookup.h"
 
 namespace upgrader {
@@ -50,8 +50,8 @@ sim::UpgradeIcOptions controllerIc(const BenchIc& ic) {
 }  // namespace
 
 std::vector<std::string> SimulatedScenarioNames() {
-  return {"default",     "protocol2", "multi-ic",      "updated",
-          "boot-loader", "no-return", "checksum-fault"};
+  return {"default",   "protocol2",      "multi-ic",    "updated",  "boot-loader",
+          "no-return", "checksum-fault", "old-version", "bench-day"};
 }
 
 std::optional<sim::UpgradeControllerOptions> SimulatedControllerOptions(std::string_view scenario) {
@@ -75,6 +75,10 @@ std::optional<sim::UpgradeControllerOptions> SimulatedControllerOptions(std::str
     options.neverComesBack = true;
   } else if (scenario == "checksum-fault") {
     options.wrongChecksumPage = 5;
+  } else if (scenario == "old-version") {
+    options.ics[0].writtenVersion = options.ics[0].version;
+  } else if (scenario == "bench-day") {
+    // Three pads like the default one.
   } else {
     return std::nullopt;
   }
@@ -82,13 +86,13 @@ std::optional<sim::UpgradeControllerOptions> SimulatedControllerOptions(std::str
 }
 
 SimulatedPackage BuildSimulatedPackage(int icCount) {
-  flashory_pack::ModelDescription model;
+  ModelDescription model;
   model.modelName = "qxd51836";
   model.normalModeIds = {UsbIdPair{settings::MakerVendorId, 0x0137}};
   std::vector<std::vector<std::uint8_t>> firmwares;
   for (int i = 0; i < icCount && i < static_cast<int>(std::size(kBenchIcs)); ++i) {
     const BenchIc& ic = kBenchIcs[i];
-    flashory_pack::IcDescription description;
+    IcDescription description;
     description.updateId = ic.updateId;
     description.version = ic.version;
     description.subVersion = ic.subVersion;
@@ -97,7 +101,7 @@ SimulatedPackage BuildSimulatedPackage(int icCount) {
     model.ics.push_back(description);
     firmwares.push_back(benchFirmware(ic));
   }
-  flashory_pack::BuildResult built = flashory_pack::BuildBlobs(model, firmwares);
+  BuildResult built = BuildBlobs(model, firmwares);
   SimulatedPackage package;
   if (built.blobs) {
     package.config = std::move(built.blobs->configResource);
@@ -119,6 +123,15 @@ std::optional<SimulatedBench> MakeSimulatedBench(std::string_view scenario,
   bench.controllerId = bench.bus->addDevice(bench.controller, bench.controller->initialVendorId(),
                                             bench.controller->initialProductId());
   bench.resources = embedded;
+  if (scenario == "bench-day") {
+    for (int pad = 0; pad < 2; ++pad) {
+      auto spare = std::make_shared<sim::UpgradeController>(*options);
+      const int id =
+          bench.bus->addDevice(spare, spare->initialVendorId(), spare->initialProductId());
+      bench.bus->unplug(id);
+      bench.sparePadIds.push_back(id);
+    }
+  }
   if (scenario == "multi-ic") {
     SimulatedPackage package = BuildSimulatedPackage(static_cast<int>(options->ics.size()));
     bench.configBlob = std::make_shared<std::vector<std::uint8_t>>(std::move(package.config));
@@ -132,6 +145,16 @@ std::optional<SimulatedBench> MakeSimulatedBench(std::string_view scenario,
     };
   }
   return bench;
+}
+
+bool SimulatedBench::SwapInNextPad() {
+  if (sparePadIds.empty()) return false;
+  bus->unplug(controllerId);
+  controllerId = sparePadIds.front();
+  sparePadIds.erase(sparePadIds.begin());
+  controller = std::dynamic_pointer_cast<sim::UpgradeController>(bus->model(controllerId));
+  bus->clock().schedule(kPadSwapMs, [target = bus.get(), id = controllerId] { target->plug(id); });
+  return true;
 }
 
 }  // namespace upgrader

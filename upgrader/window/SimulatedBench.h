@@ -11,6 +11,9 @@
 //   boot-loader     already in its boot loader when the program starts
 //   no-return       restarts into its boot loader and never comes back
 //   checksum-fault  the boot loader reports a wrong checksum for page 5
+//   old-version     takes every page, but comes back with its old version
+//   bench-day       three pads of the model, plugged one after another:
+//                   SwapInNextPad() unplugs the one done and plugs the next
 
 #include <cstdint>
 #include <memory>
@@ -37,6 +40,14 @@ struct SimulatedBench {
   ResourceLookup resources;
   std::shared_ptr<std::vector<std::uint8_t>> configBlob;
   std::shared_ptr<std::vector<std::uint8_t>> packageBlob;
+  // bench-day: the pads not yet plugged, next first.
+  std::vector<int> sparePadIds;
+
+  // What an operator does between two pads: unplugs the current pad now and
+  // plugs the next spare one kPadSwapMs later on the bus's clock. False when
+  // no spare pad is left.
+  static constexpr std::uint32_t kPadSwapMs = 500;
+  bool SwapInNextPad();
 };
 
 // The names of the scenarios, "default" first.

@@ -5,16 +5,25 @@
 #include <map>
 #include <memory>
 
+#include "sim/report_descriptor.h"
 #include "sim/sim_bus.h"
 
 namespace tester {
 namespace {
 
-// A device that answers the feature reports it is given (bytes from 1 on).
+const sim::Bytes kJoystick = sim::GameControllerDescriptor(sim::kUsageJoystick, {});
+const sim::Bytes kGamePad = sim::GameControllerDescriptor(sim::kUsageGamePad, {});
+// A keyboard, and a security key on its own usage page.
+const sim::Bytes kKeyboard = sim::BuildReportDescriptor(0x0001, 0x06, {});
+const sim::Bytes kSecurityKey = sim::BuildReportDescriptor(0xF1D0, 0x01, {});
+
+// A device that answers the feature reports it is given (bytes from 1 on) and
+// declares the report descriptor it is given.
 class FeatureModel final : public sim::DeviceModel {
  public:
-  explicit FeatureModel(std::map<std::uint8_t, sim::Bytes> answers = {})
-      : answers_(std::move(answers)) {}
+  explicit FeatureModel(std::map<std::uint8_t, sim::Bytes> answers = {}, sim::Bytes descriptor = {})
+      : answers_(std::move(answers)), descriptor_(std::move(descriptor)) {}
+  sim::Bytes reportDescriptor() override { return descriptor_; }
   bool getFeatureReport(std::uint8_t* buffer, std::size_t length) override {
     auto it = answers_.find(buffer[0]);
     if (it == answers_.end()) return false;
@@ -24,11 +33,30 @@ class FeatureModel final : public sim::DeviceModel {
 
  private:
   std::map<std::uint8_t, sim::Bytes> answers_;
+  sim::Bytes descriptor_;
 };
 
-std::shared_ptr<FeatureModel> answering(std::map<std::uint8_t, sim::Bytes> answers) {
-  return std::make_shared<FeatureModel>(std::move(answers));
+std::shared_ptr<FeatureModel> answering(std::map<std::uint8_t, sim::Bytes> answers,
+                                        sim::Bytes descriptor = {}) {
+  return std::make_shared<FeatureModel>(std::move(answers), std::move(descriptor));
 }
+
+// Counts the walks of the bus it passes on.
+class CountingBus final : public hid::Bus {
+ public:
+  explicit CountingBus(hid::Bus& inner) : inner_(inner) {}
+  std::vector<std::string> enumerate() override {
+    ++walks;
+    return inner_.enumerate();
+  }
+  std::unique_ptr<hid::Device> open(const std::string& path) override { return inner_.open(path); }
+  int subscribe(hid::ChangeListener listener) override { return inner_.subscribe(listener); }
+  void unsubscribe(int token) override { inner_.unsubscribe(token); }
+  int walks = 0;
+
+ private:
+  hid::Bus& inner_;
+};
 
 int featureRequests(sim::Bus& bus) {
   int count = 0;
@@ -119,7 +147,8 @@ TEST(DiscoveryTest, CatalogueCases) {
     SCOPED_TRACE(c.name);
     sim::Bus bus;
     bus.setRecording(true);
-    bus.addDevice(answering(c.answers), c.vendorId, c.productId);
+    // Every pad of the catalogue cases declares itself a joystick.
+    bus.addDevice(answering(c.answers, kJoystick), c.vendorId, c.productId);
     ControllerLink link(bus);
     link.capabilities = static_cast<CapabilityFlags>(c.capabilitiesBefore);
     link.readStatus = kReadFailed;
@@ -166,6 +195,59 @@ TEST(DiscoveryTest, NothingUsableLeavesNoDeviceOpen) {
   ControllerLink emptyLink(empty);
   EXPECT_FALSE(FindController(emptyLink));
   EXPECT_EQ(emptyLink.device, nullptr);
+}
+
+TEST(DiscoveryTest, OnlyGameControllersOutsideTheCatalogueAreAskedForThePs3Signature) {
+  const sim::Bytes ps3Signature{0x21, 0x26, 0x00, 0x0C};
+  const struct {
+    const char* name;
+    sim::Bytes descriptor;
+    bool asked;
+  } cases[] = {
+      {"joystick", kJoystick, true},
+      {"game pad", kGamePad, true},
+      {"keyboard", kKeyboard, false},
+      {"security key", kSecurityKey, false},
+      {"descriptor cannot be read", {}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    sim::Bus bus;
+    bus.setRecording(true);
+    const int other =
+        bus.addDevice(answering({{0x00, ps3Signature}}, c.descriptor), 0x1234, 0x5678);
+    ControllerLink link(bus);
+    EXPECT_EQ(FindController(link), c.asked);
+    EXPECT_EQ(featureRequests(bus), c.asked ? 1 : 0);
+    EXPECT_EQ(bus.openHandleCount(other), c.asked ? 1 : 0);
+  }
+
+  // A listed pad that fails its probe answer still gets the PS3-style probe,
+  // whatever its descriptor says.
+  sim::Bus bus;
+  bus.addDevice(answering({{0x03, {0x21, 0x27, 0x05}}, {0x00, ps3Signature}}, kKeyboard), 0x0F0D,
+                0x005A);
+  ControllerLink link(bus);
+  ASSERT_TRUE(FindController(link));
+  EXPECT_EQ(link.family.load(), PadFamily::Ps3Style);
+}
+
+TEST(DiscoveryTest, OnePassWalksTheBusOnce) {
+  sim::Bus devices;
+  for (int i = 0; i < 20; ++i) {
+    devices.addDevice(answering({}, kKeyboard), 0x046D, static_cast<std::uint16_t>(0xC000 + i));
+  }
+  CountingBus bus(devices);
+  ControllerLink link(bus);
+  EXPECT_FALSE(FindController(link));
+  EXPECT_EQ(bus.walks, 1);
+
+  // The pad at the end is still found, in the same single walk.
+  devices.addDevice(answering({}), 0x054C, 0x05C4);
+  bus.walks = 0;
+  ASSERT_TRUE(FindController(link));
+  EXPECT_EQ(link.productId, 0x05C4u);
+  EXPECT_EQ(bus.walks, 1);
 }
 
 TEST(DiscoveryTest, DirectMatchSurvivesUntilTheResetClearsIt) {

@@ -11,6 +11,7 @@
 #include "sim/sim_bus.h"
 #include "tester/link/control_ids.h"
 #include "tester/link/live_display.h"
+#include "tester/link/pad_session_observer.h"
 #include "tester/link/testing/recording_display.h"
 
 namespace tester {
@@ -132,6 +133,49 @@ TEST_F(WorkerCycleTest, PadWhoseReadsKeepFailingIsReconnectedWithoutReset) {
   }
 }
 
+// What a session observer is told, in order.
+class RecordingObserver final : public PadSessionObserver {
+ public:
+  void padConnected(const ControllerLink& link) override {
+    events.push_back("connected " + std::to_string(link.vendorId));
+  }
+  void padReport(const ControllerLink& link, const PadState& state) override {
+    events.push_back(std::string("report ") + (state.isPressed(PadButton::Cross) ? "cross" : "-") +
+                     (link.authOutcome == CheckOutcome::Passed ? " auth-ok" : " auth-?") +
+                     (link.tpvOutcome == CheckOutcome::Passed ? " tpv-ok" : " tpv-?"));
+  }
+  void padGone() override { events.push_back("gone"); }
+
+  std::vector<std::string> events;
+};
+
+TEST_F(WorkerCycleTest, SessionObserverFollowsConnectionReportsAndUnplug) {
+  RecordingObserver observer;
+  link.sessionObserver = &observer;
+  sim::Ps4PadOptions options;
+  options.tpvErrorQueries = 1;  // the first TPV query fails: the pad is dropped and found again
+  auto pad = std::make_shared<sim::Ps4Pad>(options);
+  bus.addDevice(pad, sim::kPs4ProbedVendorId, sim::kPs4ProbedProductId);
+
+  PollCycle(link, display);  // TPV retry: no connection yet
+  EXPECT_TRUE(observer.events.empty());
+  for (int cycle = 0; cycle < 12 && link.authStage < kAuthEnded; ++cycle) {
+    PollCycle(link, display);
+    if (cycle == 0) pad->emit(sim::Ps4PadInput{});
+  }
+  sim::Ps4PadInput cross;
+  cross.faceButtons = 0x20;
+  pad->emit(cross);
+  PollCycle(link, display);
+  pad->unplug();
+  PollCycle(link, display);  // the failed read drops the device
+  PollCycle(link, display);  // nothing found: the reset, and the session ends
+  PollCycle(link, display);  // still nothing: no second end
+
+  EXPECT_EQ(observer.events, (std::vector<std::string>{"connected 3853", "report - auth-ok tpv-ok",
+                                                       "report cross auth-ok tpv-ok", "gone"}));
+}
+
 TEST_F(WorkerCycleTest, Ps3PadIsReadWithAPauseAndHidesTheTouchWindow) {
   auto pad = std::make_shared<sim::Ps3Pad>();
   bus.addDevice(pad, sim::kPs3VendorId, sim::kPs3ProductId);
@@ -193,22 +237,70 @@ TEST_F(WorkerCycleTest, ShortAndForeignReportsAreHarmless) {
   EXPECT_NE(link.device, nullptr);
 }
 
-TEST_F(WorkerCycleTest, PadThatVanishesDuringTheCheckIsDroppedAfterTheBound) {
-  auto pad = std::make_shared<sim::Ps4Pad>();
-  bus.addDevice(pad, sim::kPs4ProbedVendorId, sim::kPs4ProbedProductId);
+// Where in the checks the pad goes away: after so many connected cycles, or
+// inside the TPV query of the connecting cycle.
+struct VanishCase {
+  const char* name;
+  int cyclesBeforeUnplug;  // -1: during the TPV query's busy polls
+  int stageAtUnplug;
+};
+
+class VanishDuringChecksTest : public WorkerCycleTest,
+                               public ::testing::WithParamInterface<VanishCase> {};
+
+TEST_P(VanishDuringChecksTest, PadIsDroppedInTheCycleThatFindsItGoneAndNeverShownNg) {
+  const VanishCase& c = GetParam();
+  sim::Ps4PadOptions options;
+  options.busyStatusPolls = 50;
+  if (c.cyclesBeforeUnplug < 0) options.tpvBusyPolls = 100;
+  auto pad = std::make_shared<sim::Ps4Pad>(options);
+  const int id = bus.addDevice(pad, sim::kPs4ProbedVendorId, sim::kPs4ProbedProductId);
+  // The query pauses 10 ms, then polls every 1 ms: gone halfway through.
+  if (c.cyclesBeforeUnplug < 0) clock.schedule(10 + 10 + 20, [&] { bus.unplug(id); });
+
   PollCycle(link, display);
-  ASSERT_EQ(link.authStage, 0);
-  pad->unplug();
+  for (int i = 0; i < c.cyclesBeforeUnplug; ++i) PollCycle(link, display);
+  ASSERT_EQ(link.authStage, c.stageAtUnplug);
+  if (c.cyclesBeforeUnplug >= 0) pad->unplug();
+  ASSERT_FALSE(bus.isPlugged(id));
+
   int cycles = 0;
   while (text(ids::kStatusText) != "The device is disconnected" && cycles < 1000) {
     PollCycle(link, display);
     ++cycles;
   }
-  // 351 failed page-size fetches end the check with "NG"; the read then fails
-  // and the next cycle finds nothing.
-  EXPECT_EQ(cycles, 352 + 1);
-  EXPECT_EQ(display.lampHistory(Window::Main, ids::kAuthLamp).back(),
-            (LampState{255, 255, 255, 0}));  // reset after "NG"
+  // The cycle of the failed request drops the pad; the next finds nothing.
+  EXPECT_EQ(cycles, c.cyclesBeforeUnplug < 0 ? 1 : 2);
+  for (const testing::DisplayCall& call : display.calls()) {
+    if (call.kind == testing::DisplayCall::Kind::Text && call.controlId == ids::kAuthLamp) {
+      EXPECT_NE(call.text, "NG");
+    }
+  }
+  EXPECT_EQ(link.device, nullptr);
+  EXPECT_EQ(link.family.load(), PadFamily::None);
+}
+
+INSTANTIATE_TEST_SUITE_P(Stages, VanishDuringChecksTest,
+                         ::testing::Values(VanishCase{"PageSize", 0, 0}, VanishCase{"Pages", 2, 1},
+                                           VanishCase{"StatusPolls", 9, 2},
+                                           VanishCase{"TpvQuery", -1, 0}),
+                         [](const auto& caseInfo) { return std::string(caseInfo.param.name); });
+
+TEST_F(WorkerCycleTest, SilentPadEndsTheCheckWithNgAfterTheBound) {
+  sim::Ps4PadOptions options;
+  options.answersPageSize = false;
+  auto pad = std::make_shared<sim::Ps4Pad>(options);
+  bus.addDevice(pad, sim::kPs4ProbedVendorId, sim::kPs4ProbedProductId);
+  PollCycle(link, display);
+  pad->emit(sim::Ps4PadInput{});  // for the read of the cycle that ends the check
+  int cycles = 0;
+  while (link.authStage < kAuthEnded && cycles < 1000) {
+    PollCycle(link, display);
+    ++cycles;
+  }
+  EXPECT_EQ(cycles, 352);  // 351 failed page-size fetches, the next one ends the check
+  EXPECT_EQ(text(ids::kAuthLamp), "NG");
+  EXPECT_NE(link.device, nullptr);
 }
 
 // A pad whose TPV query fails is dropped and connected again without a

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <thread>
+
 #include "platform/build_settings.h"
 #include "platform/timing.h"
 #include "sim/calibration_pad.h"
@@ -49,23 +52,32 @@ TEST_F(BehaviourTest, StartsQueriesPollerAndCalibrationAndStopsOnClose) {
   held.leftTrigger = 255;
   slots.setState(0, held);
 
-  XInputWindowBehaviour behaviour(bus, slots, view);
+  // Held in an optional so the test can end it: the destructor joins the
+  // poller, after which everything it did on its way out is visible here.
+  std::optional<XInputWindowBehaviour> behaviour;
+  behaviour.emplace(bus, slots, view);
   int notices = 0;
-  behaviour.setClosedNotice([&] { ++notices; });
-  ASSERT_TRUE(behaviour.OnInitDialog());
+  behaviour->setClosedNotice([&] { ++notices; });
+  ASSERT_TRUE(behaviour->OnInitDialog());
   EXPECT_EQ(view.text(control::kCalibrationStatus), "未校准");
   EXPECT_EQ(view.text(control::kVersionText), "1.05");
 
   while (slots.vibrationCalls().empty()) std::this_thread::yield();
-  behaviour.OnCalibrateClicked();
+  EXPECT_EQ(slots.vibrationCalls().front().leftSpeed, 65535) << "the held trigger drives the motor";
+  behaviour->OnCalibrateClicked();
   while (view.enabled(control::kCalibrateButton) != true) std::this_thread::yield();
   EXPECT_EQ(view.text(control::kCalibrationStatus), "校准成功!");
   EXPECT_EQ(view.textHistory[control::kCalibrationStatus][1], "");
 
-  behaviour.OnClose();
-  EXPECT_TRUE(behaviour.stopRequested());
+  behaviour->OnClose();
+  EXPECT_TRUE(behaviour->stopRequested());
   EXPECT_EQ(notices, 1);
-  EXPECT_EQ(slots.currentVibration(0).leftSpeed, 65535);
+  behaviour.reset();
+  // The poller stops the motors of the pad it leaves.
+  const sim::VibrationCall last = slots.currentVibration(0);
+  EXPECT_EQ(last.leftSpeed, 0);
+  EXPECT_EQ(last.rightSpeed, 0);
+  EXPECT_EQ(slots.vibrationCalls().back().slot, 0);
 }
 
 TEST(CoalescingView, KeepsTheLatestValuePerControlAndWakesOncePerBatch) {

@@ -330,6 +330,15 @@ INSTANTIATE_TEST_SUITE_P(Codes, InjectedFault,
                                                      std::nullopt,
                                                      0x306,
                                                      2},
+                                           // The first 0xE1 starts the job, the
+                                           // second follows the last page.
+                                           FaultCase{"E1RefusedAfterLastPage",
+                                                     sim::BootProtocol::V1_0,
+                                                     {{0xE1, CommandFaultKind::RefuseSend, 1}},
+                                                     UpgradeError::VersionQueryFailed,
+                                                     std::nullopt,
+                                                     0x306,
+                                                     1},
                                            FaultCase{"OtherUpdateId",
                                                      sim::BootProtocol::V1_0,
                                                      {},
@@ -359,6 +368,128 @@ TEST_P(SampleImageRun, UnreadChecksumOfAZeroPageIsAVerificationFailure) {
   EXPECT_EQ(results[0].value, static_cast<int>(UpgradeError::ChecksumMismatch));
   EXPECT_EQ(sink.progress(), Range(0, 5)) << "pages 0..4 verified, page 5 not";
 }
+
+// With one IC the success is reported before 0xE6: a refused 0xE6 then adds
+// no failure, and the IC is not reported done (the controller stays in its
+// boot loader).
+TEST_F(DownloadFixture, RefusedExitOfTheOnlyIcAddsNoMessage) {
+  sim::UpgradeControllerOptions options;
+  options.commandFaults = {{0xE6, CommandFaultKind::RefuseSend, 0}};
+  Start(options);
+  Attach(0x306);
+
+  RunJob(0, MakeIcImage(ImageSpec{}));
+
+  const std::vector<Message> results = sink.results();
+  ASSERT_EQ(results.size(), 1u);
+  EXPECT_EQ(results[0].status, UpgradeStatus::Succeeded);
+  const std::vector<Message> messages = sink.messages();
+  EXPECT_EQ(messages.back().kind, Message::Result) << "no end of IC follows";
+  EXPECT_TRUE(controller->inBootLoader());
+}
+
+// A handle whose reply to the first `command` carries only `length` bytes,
+// as a device that sends a short or stale report would.
+class ShortReplyDevice final : public hid::Device {
+ public:
+  ShortReplyDevice(std::shared_ptr<hid::Device> inner, std::uint8_t command, std::size_t length)
+      : inner_(std::move(inner)), command_(command), length_(length) {}
+  bool getAttributes(hid::Attributes& attributes) override {
+    return inner_->getAttributes(attributes);
+  }
+  bool getFeatureReport(std::uint8_t* buffer, std::size_t length) override {
+    return inner_->getFeatureReport(buffer, length);
+  }
+  bool setFeatureReport(const std::uint8_t* buffer, std::size_t length) override {
+    return inner_->setFeatureReport(buffer, length);
+  }
+  bool getInputReport(std::uint8_t* buffer, std::size_t length) override {
+    return inner_->getInputReport(buffer, length);
+  }
+  bool setOutputReport(const std::uint8_t* buffer, std::size_t length) override {
+    return inner_->setOutputReport(buffer, length);
+  }
+  hid::ReadResult readInputReport(std::uint8_t* buffer, std::size_t length, int timeoutMs,
+                                  std::size_t* bytesRead) override {
+    std::size_t count = 0;
+    const hid::ReadResult result = inner_->readInputReport(buffer, length, timeoutMs, &count);
+    if (result == hid::ReadResult::Ok && cutNext_) {
+      cutNext_ = false;
+      count = std::min(count, length_);
+      std::fill(buffer + count, buffer + length, 0);
+    }
+    if (bytesRead != nullptr) *bytesRead = count;
+    return result;
+  }
+  void cancelRead() override { inner_->cancelRead(); }
+  void clearCancel() override { inner_->clearCancel(); }
+  bool writeOutputReport(const std::uint8_t* buffer, std::size_t length,
+                         std::size_t* bytesWritten) override {
+    if (!used_ && length > 2 && buffer[1] == 0xA5 && buffer[2] == command_) {
+      used_ = true;
+      cutNext_ = true;
+    }
+    return inner_->writeOutputReport(buffer, length, bytesWritten);
+  }
+  bool getIndexedString(int index, std::uint8_t* buffer, std::size_t length) override {
+    return inner_->getIndexedString(index, buffer, length);
+  }
+  std::optional<std::uint8_t> firstOutputReportId() override {
+    return inner_->firstOutputReportId();
+  }
+  int lastError() const override { return inner_->lastError(); }
+
+ private:
+  std::shared_ptr<hid::Device> inner_;
+  std::uint8_t command_;
+  std::size_t length_;
+  bool used_ = false;
+  bool cutNext_ = false;
+};
+
+struct ShortReplyCase {
+  const char* name;
+  sim::BootProtocol protocol;
+  std::uint8_t command;
+  std::size_t length;
+  UpgradeError expected;
+};
+
+class ShortReply : public DownloadFixture, public ::testing::WithParamInterface<ShortReplyCase> {};
+
+// Page 0 is all zero bytes, so its checksum is 0: a reply too short to
+// carry the checksum must not pass for it.
+TEST_P(ShortReply, FailsTheCommandWithItsCode) {
+  const ShortReplyCase& c = GetParam();
+  sim::UpgradeControllerOptions options;
+  options.protocol = c.protocol;
+  Start(options);
+  ImageSpec spec;
+  spec.zeroPages = {0};
+  const std::vector<std::uint8_t> image = MakeIcImage(spec);
+  Attach(0x306);
+  sink.devices[0x306] =
+      std::make_shared<ShortReplyDevice>(sink.devices[0x306], c.command, c.length);
+
+  RunJob(0, image);
+
+  const std::vector<Message> results = sink.results();
+  ASSERT_EQ(results.size(), 1u);
+  EXPECT_EQ(results[0].status, UpgradeStatus::Failed);
+  EXPECT_EQ(results[0].value, static_cast<int>(c.expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(Lengths, ShortReply,
+                         ::testing::Values(ShortReplyCase{"E5OneByte", sim::BootProtocol::V1_0,
+                                                          0xE5, 1, UpgradeError::ChecksumMismatch},
+                                           ShortReplyCase{"E5HeaderOnly", sim::BootProtocol::V2_0,
+                                                          0xE5, 5, UpgradeError::ChecksumMismatch},
+                                           ShortReplyCase{"E5OneByteShort", sim::BootProtocol::V1_0,
+                                                          0xE5, 8, UpgradeError::ChecksumMismatch},
+                                           ShortReplyCase{"E1WithoutProtocolWord",
+                                                          sim::BootProtocol::V2_0, 0xE1, 14,
+                                                          UpgradeError::VersionQueryFailed}),
+                         [](const auto& test) { return std::string(test.param.name); });
 
 struct LogCase {
   sim::BootProtocol protocol;

@@ -58,5 +58,17 @@ TEST(LogSettingsTest, ReadsBothSwitchesFromTheFile) {
   std::filesystem::remove(path);
 }
 
+// A directory named LogConfig.ini beside the program counts as no settings
+// file; reading it must not end the program.
+TEST(LogSettingsTest, DirectoryInPlaceOfTheFileCountsAsAbsent) {
+  const auto path = std::filesystem::temp_directory_path() /
+                    ("LogConfig_dir_" + std::to_string(::getpid()) + ".ini");
+  std::filesystem::create_directories(path);
+  const LogSettings settings = ReadLogSettings(path.string());
+  EXPECT_FALSE(settings.isLogPrint);
+  EXPECT_FALSE(settings.isShowSubVer);
+  std::filesystem::remove_all(path);
+}
+
 }  // namespace
 }  // namespace upgrader

@@ -1,7 +1,9 @@
 #include "upgrader/package/update_package.h"
+#include "upgrader/package/package_builder.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <numeric>
 #include <string>
 #include <vector>
@@ -119,74 +121,110 @@ ResourceLookup packageLookup(const std::vector<std::uint8_t>& package) {
   };
 }
 
-UpgradeConfig threeIcConfig() {
-  UpgradeConfig config;
-  config.icCount = 3;
-  config.icImageSize = {100, 250, 70};
-  return config;
-}
-
-// 32 bytes 0x56, then bytes counting up from 0 (mod 251), then `tail` zeros.
-std::vector<std::uint8_t> makePackage(std::size_t imageBytes, std::size_t tail) {
-  std::vector<std::uint8_t> package(32, 0x56);
-  for (std::size_t i = 0; i < imageBytes; ++i)
-    package.push_back(static_cast<std::uint8_t>(i % 251));
-  package.resize(package.size() + tail, 0);
-  return package;
+// A three-IC package as the packer writes it, `tail` zero bytes after the
+// images.
+Blobs threeIcBlobs(std::size_t tail = 0) {
+  ModelDescription model;
+  model.modelName = "three";
+  const std::uint32_t pageSizes[] = {256, 128, 64};
+  for (std::uint16_t i = 0; i < 3; ++i) {
+    IcDescription ic;
+    ic.updateId = static_cast<std::uint16_t>(0x306 + i);
+    ic.version = 0x0124;
+    ic.pageSize = pageSizes[i];
+    ic.finalPage = 1;
+    model.ics.push_back(ic);
+  }
+  std::vector<std::vector<std::uint8_t>> firmwares;
+  for (std::size_t i = 0; i < 3; ++i) {
+    std::vector<std::uint8_t> firmware(pageSizes[i] * (3 + i));
+    for (std::size_t b = 0; b < firmware.size(); ++b)
+      firmware[b] = static_cast<std::uint8_t>(b * 13 + i);
+    firmwares.push_back(firmware);
+  }
+  BuildResult built = BuildBlobs(model, firmwares);
+  EXPECT_TRUE(built.blobs) << built.error;
+  built.blobs->packageResource.resize(built.blobs->packageResource.size() + tail, 0);
+  return *built.blobs;
 }
 
 TEST(UpdatePackageTest, CutsImagesBackToBack) {
-  auto package = makePackage(420, 300);
+  const Blobs blobs = threeIcBlobs(300);
+  const UpgradeConfig& config = blobs.config;
   IcImageBuffers images;
   images[5] = {1, 2, 3};  // left over from an earlier load
   Captured captured;
-  ASSERT_TRUE(LoadUpdatePackage(threeIcConfig(), images, packageLookup(package), captured.view()));
+  ASSERT_TRUE(
+      LoadUpdatePackage(config, images, packageLookup(blobs.packageResource), captured.view()));
   EXPECT_TRUE(captured.messages.empty());
-  ASSERT_EQ(images[0].size(), 100u);
-  ASSERT_EQ(images[1].size(), 250u);
-  ASSERT_EQ(images[2].size(), 70u);
-  EXPECT_EQ(images[0][0], 0);
-  EXPECT_EQ(images[1][0], 100);        // from offset 32 + a
-  EXPECT_EQ(images[2][0], 350 % 251);  // from offset 32 + a + b
-  EXPECT_EQ(images[2][69], 419 % 251);
+  std::size_t offset = 32;
+  for (std::size_t i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    ASSERT_EQ(images[i].size(), config.icImageSize[i]);
+    // Image i starts right after the images before it.
+    EXPECT_TRUE(std::equal(images[i].begin(), images[i].end(),
+                           blobs.packageResource.begin() + static_cast<std::ptrdiff_t>(offset)));
+    offset += config.icImageSize[i];
+  }
   for (std::size_t i = 3; i < kMaxIcCount; ++i) EXPECT_TRUE(images[i].empty());
 }
 
-TEST(UpdatePackageTest, FailedLoadsShowTheMessageAndLoadNothing) {
+TEST(UpdatePackageTest, FailedLoadsShowTheMessageNameTheFaultAndLoadNothing) {
+  const Blobs good = threeIcBlobs();
+  const std::size_t image1At = 32 + good.config.icImageSize[0];
+  const std::size_t image1Data = image1At + 64 + 4 * good.config.icPageCount[1];
   struct Case {
     const char* name;
-    std::vector<std::uint8_t> package;
+    std::function<void(std::vector<std::uint8_t>&, UpgradeConfig&)> spoil;
+    const char* problem;
   };
   const Case cases[] = {
-      {"missing", {}},
-      {"200 bytes", makePackage(168, 0)},
-      {"images run past the end", makePackage(419, 0)},
+      {"missing", [](auto& package, auto&) { package.clear(); }, "missing"},
+      {"200 bytes", [](auto& package, auto&) { package.resize(200); }, "not larger than 200"},
+      {"images run past the end", [](auto& package, auto&) { package.pop_back(); }, "need"},
+      // Two bytes of one page swapped: the page's byte sum stays, the digest
+      // does not.
+      {"bytes swapped within a page",
+       [=](auto& package, auto&) { std::swap(package[image1Data], package[image1Data + 1]); },
+       "IC 1: MD5 digest does not match"},
+      {"checksum total", [=](auto& package, auto&) { ++package[image1At + 0x18]; },
+       "IC 1: checksum total"},
+      {"page size not a multiple of 64",
+       [=](auto& package, auto&) { package[image1At + 0x0C] = 96; },
+       "IC 1: page size is not a multiple of 64"},
+      {"update id differs from the record",
+       [](auto&, auto& config) { config.icUpdateId[2] = 0x999; }, "IC 2: update id 0x308 differs"},
+      {"version differs from the record",
+       [](auto&, auto& config) { config.icVersion[0].version = 0x0125; },
+       "IC 0: version 0x124 differs"},
+      {"page count differs from the record", [](auto&, auto& config) { config.icPageCount[1] = 7; },
+       "IC 1: 4 pages, the configuration says 7"},
+      {"record size shorter than the image",
+       [](auto&, auto& config) { config.icImageSize[2] -= 16; }, "IC 2: image is"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    std::vector<std::uint8_t> package = good.packageResource;
+    UpgradeConfig config = good.config;
+    c.spoil(package, config);
     IcImageBuffers images;
     images[0] = {9};
     Captured captured;
+    std::string problem;
     EXPECT_FALSE(
-        LoadUpdatePackage(threeIcConfig(), images, packageLookup(c.package), captured.view()));
+        LoadUpdatePackage(config, images, packageLookup(package), captured.view(), &problem));
     EXPECT_EQ(captured.messages, std::vector<std::string>{"获取升级包文件失败！"});
+    EXPECT_NE(problem.find(c.problem), std::string::npos) << problem;
     EXPECT_EQ(images[0], std::vector<std::uint8_t>{9});
     EXPECT_TRUE(images[1].empty());
   }
-  // Exactly filled to the end is fine; 201 bytes passes the size test.
-  auto exact = makePackage(420, 0);
+  // Exactly filled to the end is fine.
   IcImageBuffers images;
-  EXPECT_TRUE(LoadUpdatePackage(threeIcConfig(), images, packageLookup(exact), {}));
-  UpgradeConfig small;
-  small.icCount = 1;
-  small.icImageSize[0] = 169;
-  auto tiny = makePackage(169, 0);
-  EXPECT_TRUE(LoadUpdatePackage(small, images, packageLookup(tiny), {}));
-  EXPECT_EQ(images[0].size(), 169u);
+  EXPECT_TRUE(LoadUpdatePackage(good.config, images, packageLookup(good.packageResource), {}));
 }
 
 TEST(UpdatePackageTest, IcCountOutsideOneToEightLoadsNothingSilently) {
-  auto package = makePackage(5000, 0);
+  const std::vector<std::uint8_t> package(5032, 0);
   for (std::uint32_t count : {0u, 9u, 0xFFFFFFFFu}) {
     SCOPED_TRACE(count);
     UpgradeConfig config;
@@ -201,7 +239,7 @@ TEST(UpdatePackageTest, IcCountOutsideOneToEightLoadsNothingSilently) {
 }
 
 TEST(UpdatePackageTest, SizesThatOverflowThirtyTwoBitsAreRefused) {
-  auto package = makePackage(5000, 0);
+  const std::vector<std::uint8_t> package(5032, 0);
   UpgradeConfig config;
   config.icCount = 2;
   config.icImageSize = {0xFFFFFFF0u, 0x20u};  // sums to 0x10 in 32 bits

@@ -4,10 +4,12 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <thread>
 
 #include "platform/build_settings.h"
 #include "platform/timing.h"
+#include "sim/upgrade_controller.h"
 #include "upgrader/log/log.h"
 #include "upgrader/package/little_endian.h"
 #include "upgrader/package/update_package.h"
@@ -379,28 +381,106 @@ TEST_F(FlashoryDlgTest, ClickDuringARunDoesNothing) {
   EXPECT_TRUE(window_.messageBoxes.empty());
 }
 
-TEST_F(FlashoryDlgTest, JobThatNeverReportsEndsTheRunAfterTheSilenceLimit) {
-  // A package whose image carries another update id than its record: the
-  // work thread finds no device for it and drops the job without a word.
+// Packages that would fail only after the knock are refused when they are
+// loaded: an image shorter than its header, a page size the frames cannot
+// carry, an image whose update id is not its record's, a swapped pair of
+// bytes. Update then switches no controller into its boot loader.
+TEST_F(FlashoryDlgTest, PackageThatFailsItsChecksIsRefusedAtLoadAndNothingIsKnocked) {
+  const SimulatedPackage good = BuildSimulatedPackage(1);
+  ASSERT_FALSE(good.package.empty());
+  const std::size_t image = kPackageImagesOffset;
+  const std::function<void(SimulatedPackage&)> spoilers[] = {
+      [](SimulatedPackage& p) {  // image of 40 bytes, shorter than its header
+        le::write32(p.config, kUpgradeConfigOffset + 276, 40);
+      },
+      [=](SimulatedPackage& p) { le::write32(p.package, image + 0x0C, 96); },
+      [=](SimulatedPackage& p) { le::write32(p.package, image + 0x00, 0x999); },
+      [=](SimulatedPackage& p) { std::swap(p.package[image + 600], p.package[image + 601]); },
+  };
+  for (const auto& spoil : spoilers) {
+    SimulatedPackage package = good;
+    spoil(package);
+    resources_ = [&package](std::string_view type, int id) -> std::span<const std::uint8_t> {
+      if (type != kResourceType) return {};
+      return id == kConfigResourceId ? std::span<const std::uint8_t>(package.config)
+                                     : std::span<const std::uint8_t>(package.package);
+    };
+    window_.messageBoxes.clear();
+    Start("default");
+    ASSERT_EQ(window_.messageBoxes.size(), 1u);
+    EXPECT_EQ(window_.messageBoxes[0].text, "获取升级包文件失败！");
+    EXPECT_TRUE(dlg_->icImages()[0].empty());
+
+    dlg_->OnBnClickedUpdateButton();
+    ASSERT_EQ(window_.messageBoxes.size(), 2u);
+    EXPECT_EQ(window_.messageBoxes[1].text, "获取升级包文件失败！");
+    EXPECT_EQ(window_.messageBoxes[1].caption, "Error");
+    EXPECT_FALSE(dlg_->updating());
+    window_.RunFor(3000);
+    EXPECT_EQ(bench_->controller->restartCount(), 0);
+    EXPECT_FALSE(bench_->controller->inBootLoader());
+    dlg_->OnDestroy();
+    dlg_.reset();
+  }
+}
+
+// A record whose second normal-mode pair is the maker's boot-loader id: the
+// pair is cleared, so the boot loader is never taken for a normal controller.
+TEST_F(FlashoryDlgTest, NormalModePairEqualToABootLoaderIdIsCleared) {
   SimulatedPackage package = BuildSimulatedPackage(1);
-  ASSERT_FALSE(package.package.empty());
-  le::write32(package.package, kPackageImagesOffset, 0x999);
+  le::write16(package.config, kUpgradeConfigOffset + 256 + 4, settings::MakerVendorId);
+  le::write16(package.config, kUpgradeConfigOffset + 256 + 6, 0x0001);
   resources_ = [&package](std::string_view type, int id) -> std::span<const std::uint8_t> {
     if (type != kResourceType) return {};
     return id == kConfigResourceId ? std::span<const std::uint8_t>(package.config)
                                    : std::span<const std::uint8_t>(package.package);
   };
   Start("boot-loader");
+  EXPECT_EQ(dlg_->config().normalModeIds[1], UsbIdPair{});
+  EXPECT_EQ(dlg_->config().normalModeIds[0], (UsbIdPair{settings::MakerVendorId, 0x0137}));
+  // The controller in its boot loader is held as such, not as a normal one.
+  EXPECT_TRUE(dlg_->updateSlots()[0].holdsDevice());
+  EXPECT_FALSE(dlg_->normalSlots()[0].holdsDevice());
+}
+
+// A second boot loader with the same ids and update id as the one held is
+// not taken into another slot.
+TEST_F(FlashoryDlgTest, SecondUpdateModeControllerWithTheSameIdsIsRefused) {
+  Start("boot-loader");
+  ASSERT_TRUE(dlg_->updateSlots()[0].holdsDevice());
+  auto second =
+      std::make_shared<sim::UpgradeController>(*SimulatedControllerOptions("boot-loader"));
+  const int secondId =
+      bench_->bus->addDevice(second, second->initialVendorId(), second->initialProductId());
+  window_.RunPosted();
+  EXPECT_FALSE(dlg_->UpdateDeviceArrival(bench_->bus->pathOf(secondId)));
+  EXPECT_FALSE(dlg_->updateSlots()[1].holdsDevice());
+  EXPECT_NE(dlg_->updateSlots()[0].devicePath, bench_->bus->pathOf(secondId));
+}
+
+// The loss record is written on the first loss of a run only.
+TEST_F(FlashoryDlgTest, DeviceRemoveRecordIsWrittenOnlyOnTheFirstLoss) {
+  WriteSettings("[Settings]\nIsLogPrint=true\n");
+  Start("boot-loader");
   dlg_->OnBnClickedUpdateButton();
-  ASSERT_TRUE(window_.RunUntil([&] { return dlg_->JobInFlight(); }, 1000));
-  const std::uint64_t postedAt = clock_.nowMs();
-  ASSERT_TRUE(RunUntilMessageBox());
-  EXPECT_EQ(window_.messageBoxes[0].text, kRemovedText);
-  const std::uint64_t silentFor = window_.messageBoxes[0].atMs - postedAt;
-  EXPECT_GT(silentFor, CFlashoryDlg::kSilentJobLimitMs);
-  EXPECT_LE(silentFor, CFlashoryDlg::kSilentJobLimitMs + 2 * CFlashoryDlg::kSilentJobCheckMs);
-  EXPECT_FALSE(dlg_->updating());
-  EXPECT_FALSE(window_.timerActive(kWritingWatchTimerId));
+  const int controller = bench_->controllerId;
+  bench_->bus->unplug(controller);
+  window_.RunPosted();
+  bench_->bus->plug(controller);
+  window_.RunPosted();
+  ASSERT_TRUE(dlg_->updateSlots()[0].holdsDevice());
+  bench_->bus->unplug(controller);
+  window_.RunPosted();
+  EXPECT_TRUE(dlg_->updatingRemove());
+  bench_->bus->plug(controller);
+  window_.RunPosted();
+
+  std::ifstream file(CurrentLogFilePath());
+  const std::string log((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  const std::string record = "Line:682:Device remove m_updatingRemove==true";
+  const std::size_t first = log.find(record);
+  ASSERT_NE(first, std::string::npos);
+  EXPECT_EQ(log.find(record, first + 1), std::string::npos) << log;
 }
 
 TEST_F(FlashoryDlgTest, SubVersionShownOnStaffComputersAndBySettings) {
@@ -437,7 +517,7 @@ TEST_F(FlashoryDlgTest, LogRecordsCarryTheWindowSourceName) {
            "\nFlashoryDlg.cpp OnTimer() Line:1207:m_updatingRemove==false",
            "\nFlashoryDlg.cpp OnTimer() Line:1213:m_updatingRemoveRecordTime > 62",
            "\nFlashoryDlg.cpp OnUpgradeResultStatus() Line:1022:" + std::string(kRemovedText),
-           "\nFlashoryDlg.cpp OnUpgradeResultStatus() Line:1026:m_hUpdate[2].hidDevice=",
+           "\nFlashoryDlg.cpp OnUpgradeResultStatus() Line:1026:m_hUpdate[2].hidDevice=0\n",
            "\nFlashoryDlg.cpp OnUpgradeResultStatus() Line:1033:升级结束.",
        }) {
     EXPECT_NE(log.find(record), std::string::npos) << record;

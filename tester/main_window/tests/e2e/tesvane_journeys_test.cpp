@@ -15,12 +15,14 @@
 #include <QWidget>
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <ostream>
 #include <string>
 #include <vector>
 
-#include "tester/main_window/tests/e2e/tesvane_entry.h"
+#include "tester/main_window/tesvane_main.h"
 #include "testing/e2e/program_run.h"
 #include "testing/e2e/screen.h"
 
@@ -66,7 +68,13 @@ constexpr int kLeftStickText = 1119;
 constexpr auto kRound = 25s;
 
 int RunTesvane(const std::string& scenario, const e2e::Journey& journey) {
-  return e2e::RunProgram(TesvaneMain, {"--simulate=" + scenario}, journey);
+  // The test records of the run go to a database of this test's own.
+  const std::string records =
+      ::testing::TempDir() + "tesvane_e2e_" + std::to_string(::getpid()) + ".sqlite";
+  const int result = e2e::RunProgram(tester::TesvaneMain,
+                                     {"--simulate=" + scenario, "--record-db", records}, journey);
+  std::remove(records.c_str());
+  return result;
 }
 
 bool IsColour(const QColor& colour, int red, int green, int blue) {

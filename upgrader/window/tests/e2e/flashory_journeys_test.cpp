@@ -21,7 +21,7 @@
 #include "testing/e2e/program_run.h"
 #include "testing/e2e/screen.h"
 #include "upgrader/window/FlashoryApp.h"
-#include "upgrader/window/tests/e2e/flashory_entry.h"
+#include "upgrader/window/FlashoryMain.h"
 
 extern char** environ;
 
@@ -36,7 +36,7 @@ constexpr int kUpdateButton = 1001;
 constexpr auto kRun = 90s;
 
 int RunFlashory(const std::string& scenario, const e2e::Journey& journey) {
-  return e2e::RunProgram(FlashoryMain, {"--simulate=" + scenario}, journey);
+  return e2e::RunProgram(upgrader::FlashoryMain, {"--simulate=" + scenario}, journey);
 }
 
 QWidget* UpdateButton() {

@@ -1,0 +1,23 @@
+# Checks that a desktop entry starts its program, shows the icon drawn for it,
+# and that the metainfo names the entry (cmake -P, with DESKTOP, METAINFO, ID
+# and ICON_DIR set).
+file(READ ${DESKTOP} desktop)
+file(READ ${METAINFO} metainfo)
+if(NOT desktop MATCHES "\nExec=([a-z-]+)\n")
+  message(FATAL_ERROR "${DESKTOP}: no plain Exec= line")
+endif()
+set(program ${CMAKE_MATCH_1})
+if(NOT metainfo MATCHES "<binary>${program}</binary>")
+  message(FATAL_ERROR "${METAINFO} does not provide the binary ${program}")
+endif()
+if(NOT metainfo MATCHES "<launchable type=\"desktop-id\">${ID}.desktop</launchable>")
+  message(FATAL_ERROR "${METAINFO} does not launch ${ID}.desktop")
+endif()
+if(NOT desktop MATCHES "\nIcon=${ID}\n")
+  message(FATAL_ERROR "${DESKTOP}: the icon is not ${ID}")
+endif()
+foreach(size IN ITEMS 16 32 48 64)
+  if(NOT EXISTS ${ICON_DIR}/hicolor/${size}x${size}/apps/${ID}.png)
+    message(FATAL_ERROR "no ${size}x${size} icon ${ID}.png")
+  endif()
+endforeach()
