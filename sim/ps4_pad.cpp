@@ -297,12 +297,13 @@ bool Ps4Pad::setOutputReport(const std::uint8_t* buffer, std::size_t length) {
   bool leave = false;
   {
     std::lock_guard guard(mutex_);
-    leave =
-        options_.unplugAtTpvQuery > 0 && tpvQueries_ == options_.unplugAtTpvQuery && !leftForTpv_;
+    leave = options_.unplugAfterTpvQuery > 0 && tpvQueries_ == options_.unplugAfterTpvQuery &&
+            !leftForTpv_;
     leftForTpv_ = leftForTpv_ || leave;
   }
-  // Outside the pad's own lock: the bus calls back into the model.
-  if (leave) host().unplugSelf();
+  // A moment after the query ended, so the tester has finished with it (and
+  // dropped the pad for its retry) before the pad is gone.
+  if (leave) host().clock().schedule(1, [this] { host().unplugSelf(); });
   return accepted;
 }
 

@@ -78,7 +78,7 @@ struct Ps4PadOptions {
   int tpvErrorQueries = 0;      // first queries answered with status 0x40
   int tpvEchoErrorQueries = 0;  // next queries answered "ready" with a wrong echo
   int tpvBusyPolls = 0;         // polls of each query answered 0 before "ready"
-  int unplugAtTpvQuery = 0;     // > 0: the pad leaves the bus on this query's start frame
+  int unplugAfterTpvQuery = 0;  // > 0: the pad leaves the bus 1 ms after this query's end frame
 
   // > 0: the pad streams input reports at this interval (pausing on the
   // clock); a reader that falls more than 64 reports behind loses the oldest,

@@ -113,10 +113,10 @@ int AddPad(sim::Bus& bus, PadKind kind, std::uint32_t reportIntervalMs) {
   sim::Ps4PadOptions options;
   options.reportIntervalMs = reportIntervalMs;
   if (kind == PadKind::Ps4LeavesDuringTpvRetry) {
-    // Every TPV query fails, and the pad is pulled out during the second
-    // retry's query.
+    // Every TPV query fails, and the pad is pulled out after the second one,
+    // before the tester looks for it again.
     options.tpvErrorQueries = 1000;
-    options.unplugAtTpvQuery = 3;
+    options.unplugAfterTpvQuery = 2;
   }
   auto pad = std::make_shared<sim::Ps4Pad>(options);
   if (kind == PadKind::LinePass || kind == PadKind::LineFail) {

@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QContextMenuEvent>
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -11,6 +12,7 @@
 #include <QPushButton>
 #include <QShortcut>
 
+#include <algorithm>
 #include <mutex>
 
 #include "platform/dialog/dialog_template.h"
@@ -128,10 +130,12 @@ bool CTesvaneDlg::OnInitDialog() {
   StartPollWorker(link_, *display_);
   workerStarted_ = true;
 
-  // A slightly larger font for the four button symbols.
+  // The label font with 1 added to its height field. That field holds the
+  // character height as a negative number, so the result is one pixel
+  // smaller: the four symbols are drawn a pixel shorter than the others.
   if (auto* symbol = dialog::control(*this, ids::kSymbolCross)) {
     labelFont_ = symbol->font();
-    labelFont_.setPointSize(labelFont_.pointSize() + 1);
+    labelFont_.setPixelSize(std::max(1, QFontInfo(labelFont_).pixelSize() - 1));
     for (int id : {ids::kSymbolCross, ids::kLedBoxCross, ids::kSymbolSquare, ids::kLedBoxSquare}) {
       if (QWidget* label = dialog::control(*this, id)) label->setFont(labelFont_);
     }

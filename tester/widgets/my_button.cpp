@@ -56,7 +56,8 @@ void CMyButton::paintEvent(QPaintEvent*) {
 
 void CMyButton::mouseDoubleClickEvent(QMouseEvent* event) {
   QPushButton::mouseDoubleClickEvent(event);
-  emit doubleClicked();
+  // A button's double-click notice is the left button's only.
+  if (event->button() == Qt::LeftButton) emit doubleClicked();
 }
 
 void CMyButton::DrawItem(QPainter& painter, const FaceRect& item) {

@@ -304,25 +304,25 @@ TEST_F(WorkerCycleTest, SilentPadEndsTheCheckWithNgAfterTheBound) {
 }
 
 // A pad whose TPV query fails is dropped and connected again without a
-// reset; when it has been unplugged meanwhile, the next discovery finds
-// nothing and the window must not go on showing it connected.
+// reset; when it has been unplugged before discovery looks again, discovery
+// finds nothing and the window must not go on showing it connected.
 TEST_F(WorkerCycleTest, PadUnpluggedWhileItsTpvQueryIsRetriedShowsTheReset) {
   sim::Ps4PadOptions options;
   options.tpvErrorQueries = 100;
-  options.unplugAtTpvQuery = 2;
+  options.unplugAfterTpvQuery = 2;
   auto pad = std::make_shared<sim::Ps4Pad>(options);
   bus.addDevice(pad, sim::kPs4ProbedVendorId, sim::kPs4ProbedProductId);
   display.openTouchWindow(true);
 
-  // First query fails: dropped for a retry, still shown connected.
-  PollCycle(link, display);
-  EXPECT_EQ(link.family.load(), PadFamily::None);
-  EXPECT_EQ(text(ids::kStatusText), "The device is connected");
-  // Reconnected; the second query's start frame unplugs the pad, which is
-  // dropped as gone rather than counted as another retry.
+  // Two failed queries: each drops the pad for a retry without a reset; the
+  // pad leaves after the second.
   display.clearCalls();
-  PollCycle(link, display);
-  EXPECT_EQ(link.tpvRetries, 1);
+  for (int query = 1; query <= 2; ++query) {
+    PollCycle(link, display);
+    EXPECT_EQ(link.family.load(), PadFamily::None);
+    EXPECT_EQ(link.tpvRetries, query);
+  }
+  EXPECT_EQ(text(ids::kStatusText), "The device is connected");
   for (const testing::DisplayCall& call : display.calls()) {
     EXPECT_NE(call.text, "The device is disconnected") << "a retry is no disconnection";
   }

@@ -9,17 +9,20 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
+#include <QFontInfo>
 #include <QImage>
 #include <QTabBar>
 #include <QWidget>
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <ostream>
 #include <string>
 #include <vector>
 
-#include "tester/main_window/tests/e2e/tesvane_entry.h"
+#include "tester/main_window/tesvane_main.h"
 #include "testing/e2e/program_run.h"
 #include "testing/e2e/screen.h"
 
@@ -46,6 +49,8 @@ constexpr int kSwatchBoth = 1074;
 constexpr int kLedCross = 1070;
 constexpr int kLedTriangle = 1072;
 constexpr int kXInputButton = 1150;
+constexpr int kSymbolTriangle = 1075;
+constexpr int kSymbolCross = 1077;
 // Touchpad window ids.
 constexpr int kClearButton = 1000;
 constexpr int kTabs = 1089;
@@ -63,7 +68,13 @@ constexpr int kLeftStickText = 1119;
 constexpr auto kRound = 25s;
 
 int RunTesvane(const std::string& scenario, const e2e::Journey& journey) {
-  return e2e::RunProgram(TesvaneMain, {"--simulate=" + scenario}, journey);
+  // The test records of the run go to a database of this test's own.
+  const std::string records =
+      ::testing::TempDir() + "tesvane_e2e_" + std::to_string(::getpid()) + ".sqlite";
+  const int result = e2e::RunProgram(tester::TesvaneMain,
+                                     {"--simulate=" + scenario, "--record-db", records}, journey);
+  std::remove(records.c_str());
+  return result;
 }
 
 bool IsColour(const QColor& colour, int red, int green, int blue) {
@@ -125,6 +136,14 @@ int InkPixels(QWidget* canvas) {
 TEST(TesvaneJourney, ButtonLampAndLightbarSwatchesLightOnEveryPress) {
   RunTesvane("ps4", [](Program& program) {
     ASSERT_TRUE(TextShows(program, kMainTitle, kStatusText, "The device is connected"));
+    // The symbols under Square and Cross are drawn one pixel smaller than
+    // those under Triangle and Circle.
+    const auto symbolHeights = program.onGui([] {
+      return std::pair{QFontInfo(Control(kMainTitle, kSymbolCross)->font()).pixelSize(),
+                       QFontInfo(Control(kMainTitle, kSymbolTriangle)->font()).pixelSize()};
+    });
+    ASSERT_TRUE(symbolHeights.has_value());
+    EXPECT_EQ(symbolHeights->first, symbolHeights->second - 1);
     for (int press = 1; press <= 2; ++press) {
       SCOPED_TRACE("press " + std::to_string(press));
       EXPECT_TRUE(LampShows(program, kCrossLamp, 255, 0, 0)) << "Cross not red";
@@ -155,13 +174,10 @@ TEST(TesvaneJourney, Ps3LedsLightOnEveryPress) {
 TEST(TesvaneJourney, TouchpadWindowOpensDrawsClearsHidesAndOpensAgain) {
   RunTesvane("ps4", [](Program& program) {
     ASSERT_TRUE(TextShows(program, kMainTitle, kStatusText, "The device is connected"));
-    // A right double-click on the touch area opens no touchpad window (only
-    // the main window's context menu, which Escape closes).
-    program.post([] { e2e::DoubleClick(Control(kMainTitle, kTouchArea), Qt::RightButton); });
-    ASSERT_TRUE(program.waitUntil([] { return QApplication::activePopupWidget() != nullptr; }));
-    program.post([] { e2e::KeyClick(QApplication::activePopupWidget(), Qt::Key_Escape); });
-    ASSERT_TRUE(program.waitUntil([] { return QApplication::activePopupWidget() == nullptr; }));
-    EXPECT_EQ(program.onGui([] { return e2e::VisibleWindow(kTouchTitle) != nullptr; }), false);
+    // Only the left button's double-click opens the touchpad window.
+    program.post([] { e2e::DoubleClick(Control(kMainTitle, kTouchArea), Qt::MiddleButton); });
+    EXPECT_EQ(program.onGui([] { return e2e::VisibleWindow(kTouchTitle) != nullptr; }), false)
+        << "a middle double-click opened the touchpad window";
 
     program.post([] { e2e::DoubleClick(Control(kMainTitle, kTouchArea)); });
     ASSERT_TRUE(WindowShown(program, kTouchTitle)) << "a left double-click opened no window";
