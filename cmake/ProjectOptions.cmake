@@ -1,10 +1,23 @@
 option(ZEM_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
 option(ZEM_WARNINGS_AS_ERRORS "Treat warnings in the project's own code as errors" ON)
 option(ZEM_BUILD_BENCHMARKS "Build the benchmark programs under bench/" ON)
+option(ZEM_FUZZ "Build the fuzz harnesses with libFuzzer (needs clang)" OFF)
 
 find_program(ZEM_CCACHE ccache)
 if(ZEM_CCACHE)
   set(CMAKE_CXX_COMPILER_LAUNCHER ${ZEM_CCACHE})
+endif()
+
+# A fuzz build instruments everything it compiles, the libraries under test
+# included, for coverage and with the sanitizers; only the harnesses link the
+# libFuzzer driver (fuzz/CMakeLists.txt).
+if(ZEM_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    message(FATAL_ERROR "ZEM_FUZZ needs clang (CXX=clang++)")
+  endif()
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer
+                      -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
 endif()
 
 if(ZEM_SANITIZE)

@@ -5,6 +5,7 @@ set -euo pipefail
 
 packages=(
   g++ cmake ninja-build pkg-config ccache clang-format
+  clang libclang-rt-14-dev
   qt6-base-dev qt6-base-dev-tools libqt6test6 libqt6sql6-sqlite libqt6sql6-psql postgresql
   libsdl2-dev libudev-dev libusb-1.0-0-dev libfuse3-dev fuse3
   libgtest-dev libgmock-dev googletest libbenchmark-dev

@@ -6,7 +6,6 @@ namespace {
 
 constexpr std::uint32_t kStartReplyPauseMs = 15;  // 0x0135 model only
 constexpr std::uint32_t kWatchStartPauseMs = 50;
-constexpr std::uint32_t kWatchReplyPauseMs = 15;  // 0x0135 model only
 constexpr std::uint32_t kWatchIntervalMs = 1000;
 
 struct ModelRules {
