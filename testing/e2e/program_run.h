@@ -14,6 +14,16 @@
 //
 // The programs run on their real clock; every wait here is bounded and waits
 // for a condition on screen, never for a guessed time.
+//
+// A journey, in a test program made with zem_add_e2e_test (which gives each
+// test a private X display):
+//
+//   e2e::RunProgram(tester::TesvaneMain, {"--simulate=ps4"}, [](e2e::Program& program) {
+//     program.post([] { e2e::Click(e2e::Control(title, 1150)); });
+//     EXPECT_TRUE(program.waitUntil([] { return e2e::VisibleWindow(other) != nullptr; }));
+//     program.post([] { e2e::RequestClose(e2e::VisibleWindow(title)); });
+//     EXPECT_TRUE(program.waitForEnd());
+//   });
 
 #include <atomic>
 #include <chrono>
