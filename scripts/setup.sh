@@ -8,6 +8,7 @@ packages=(
   clang libclang-rt-14-dev
   qt6-base-dev qt6-base-dev-tools libqt6test6 libqt6sql6-sqlite libqt6sql6-psql postgresql
   libsdl2-dev libudev-dev libusb-1.0-0-dev libfuse3-dev fuse3
+  umockdev libumockdev-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   xvfb xauth x11-apps imagemagick qt6-qpa-plugins libxcb1-dev
   fonts-wqy-microhei fonts-dejavu-core
