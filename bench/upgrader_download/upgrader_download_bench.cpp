@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "platform/timing.h"
+#include "sim/forwarding_device.h"
 #include "sim/sim_bus.h"
 #include "sim/upgrade_controller.h"
 #include "upgrader/device_link/WorkThread.h"
@@ -22,47 +23,20 @@ namespace {
 constexpr std::uint32_t kTransferMs = 1;
 
 // A device whose reports take one transfer time each way.
-class FullSpeedDevice final : public hid::Device {
+class FullSpeedDevice final : public sim::ForwardingDevice<std::unique_ptr<hid::Device>> {
  public:
-  explicit FullSpeedDevice(std::unique_ptr<hid::Device> inner) : inner_(std::move(inner)) {}
-  bool getAttributes(hid::Attributes& attributes) override {
-    return inner_->getAttributes(attributes);
-  }
-  bool getFeatureReport(std::uint8_t* buffer, std::size_t length) override {
-    return inner_->getFeatureReport(buffer, length);
-  }
-  bool setFeatureReport(const std::uint8_t* buffer, std::size_t length) override {
-    return inner_->setFeatureReport(buffer, length);
-  }
-  bool getInputReport(std::uint8_t* buffer, std::size_t length) override {
-    return inner_->getInputReport(buffer, length);
-  }
-  bool setOutputReport(const std::uint8_t* buffer, std::size_t length) override {
-    return inner_->setOutputReport(buffer, length);
-  }
+  using ForwardingDevice::ForwardingDevice;
   hid::ReadResult readInputReport(std::uint8_t* buffer, std::size_t length, int timeoutMs,
                                   std::size_t* bytesRead) override {
-    hid::ReadResult result = inner_->readInputReport(buffer, length, timeoutMs, bytesRead);
+    hid::ReadResult result = inner().readInputReport(buffer, length, timeoutMs, bytesRead);
     if (result == hid::ReadResult::Ok) timing::sleepMs(kTransferMs);
     return result;
   }
-  void cancelRead() override { inner_->cancelRead(); }
-  void clearCancel() override { inner_->clearCancel(); }
   bool writeOutputReport(const std::uint8_t* buffer, std::size_t length,
                          std::size_t* bytesWritten) override {
     timing::sleepMs(kTransferMs);
-    return inner_->writeOutputReport(buffer, length, bytesWritten);
+    return inner().writeOutputReport(buffer, length, bytesWritten);
   }
-  bool getIndexedString(int index, std::uint8_t* buffer, std::size_t length) override {
-    return inner_->getIndexedString(index, buffer, length);
-  }
-  std::optional<std::uint8_t> firstOutputReportId() override {
-    return inner_->firstOutputReportId();
-  }
-  int lastError() const override { return inner_->lastError(); }
-
- private:
-  std::unique_ptr<hid::Device> inner_;
 };
 
 // Mean duration of a 1 ms pause on the process clock, as this machine

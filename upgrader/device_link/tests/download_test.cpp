@@ -3,6 +3,7 @@
 #include <string>
 
 #include "platform/timing.h"
+#include "sim/forwarding_device.h"
 #include "sim/sim_bus.h"
 #include "sim/upgrade_controller.h"
 #include "upgrader/device_link/DeviceManager.h"
@@ -390,29 +391,14 @@ TEST_F(DownloadFixture, RefusedExitOfTheOnlyIcAddsNoMessage) {
 
 // A handle whose reply to the first `command` carries only `length` bytes,
 // as a device that sends a short or stale report would.
-class ShortReplyDevice final : public hid::Device {
+class ShortReplyDevice final : public sim::ForwardingDevice<std::shared_ptr<hid::Device>> {
  public:
   ShortReplyDevice(std::shared_ptr<hid::Device> inner, std::uint8_t command, std::size_t length)
-      : inner_(std::move(inner)), command_(command), length_(length) {}
-  bool getAttributes(hid::Attributes& attributes) override {
-    return inner_->getAttributes(attributes);
-  }
-  bool getFeatureReport(std::uint8_t* buffer, std::size_t length) override {
-    return inner_->getFeatureReport(buffer, length);
-  }
-  bool setFeatureReport(const std::uint8_t* buffer, std::size_t length) override {
-    return inner_->setFeatureReport(buffer, length);
-  }
-  bool getInputReport(std::uint8_t* buffer, std::size_t length) override {
-    return inner_->getInputReport(buffer, length);
-  }
-  bool setOutputReport(const std::uint8_t* buffer, std::size_t length) override {
-    return inner_->setOutputReport(buffer, length);
-  }
+      : ForwardingDevice(std::move(inner)), command_(command), length_(length) {}
   hid::ReadResult readInputReport(std::uint8_t* buffer, std::size_t length, int timeoutMs,
                                   std::size_t* bytesRead) override {
     std::size_t count = 0;
-    const hid::ReadResult result = inner_->readInputReport(buffer, length, timeoutMs, &count);
+    const hid::ReadResult result = inner().readInputReport(buffer, length, timeoutMs, &count);
     if (result == hid::ReadResult::Ok && cutNext_) {
       cutNext_ = false;
       count = std::min(count, length_);
@@ -421,26 +407,16 @@ class ShortReplyDevice final : public hid::Device {
     if (bytesRead != nullptr) *bytesRead = count;
     return result;
   }
-  void cancelRead() override { inner_->cancelRead(); }
-  void clearCancel() override { inner_->clearCancel(); }
   bool writeOutputReport(const std::uint8_t* buffer, std::size_t length,
                          std::size_t* bytesWritten) override {
     if (!used_ && length > 2 && buffer[1] == 0xA5 && buffer[2] == command_) {
       used_ = true;
       cutNext_ = true;
     }
-    return inner_->writeOutputReport(buffer, length, bytesWritten);
+    return inner().writeOutputReport(buffer, length, bytesWritten);
   }
-  bool getIndexedString(int index, std::uint8_t* buffer, std::size_t length) override {
-    return inner_->getIndexedString(index, buffer, length);
-  }
-  std::optional<std::uint8_t> firstOutputReportId() override {
-    return inner_->firstOutputReportId();
-  }
-  int lastError() const override { return inner_->lastError(); }
 
  private:
-  std::shared_ptr<hid::Device> inner_;
   std::uint8_t command_;
   std::size_t length_;
   bool used_ = false;
