@@ -6,24 +6,20 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMetaObject>
 #include <QProgressBar>
 #include <QSlider>
 #include <algorithm>
 
 #include "platform/dialog/dialog_template.h"
-#include "platform/timing.h"
 #include "tester/widgets/my_button.h"
 
 namespace tester {
 
-QtDisplay::QtDisplay(QWidget& mainWindow, std::uint32_t minimumIntervalMs)
+QtDisplay::QtDisplay(QWidget& mainWindow, std::uint32_t frameMs)
     : mainWindow_(mainWindow),
-      minimumIntervalMs_(minimumIntervalMs),
-      wakeTarget_(std::make_shared<WakeTarget>()),
-      model_([this] { wake(); }) {
-  wakeTarget_->receiver = &receiver_;
-  wakeTarget_->display = this;
+      pacer_(
+          receiver_, [this] { applyPending(); }, frameMs),
+      model_([this] { pacer_.wake(); }) {
   // The operator's slider moves feed the worker's read-back.
   for (QSlider* slider : mainWindow_.findChildren<QSlider*>()) {
     bool numeric = false;
@@ -34,56 +30,16 @@ QtDisplay::QtDisplay(QWidget& mainWindow, std::uint32_t minimumIntervalMs)
   }
 }
 
-QtDisplay::~QtDisplay() {
-  std::lock_guard lock(wakeTarget_->mutex);
-  wakeTarget_->receiver = nullptr;
-  wakeTarget_->display = nullptr;
-}
+QtDisplay::~QtDisplay() = default;
 
 void QtDisplay::attachTouchView(TouchView& view) {
   touchView_.store(&view);
 }
 
-void QtDisplay::wake() {
-  // Any thread: one queued call to the window thread per pending batch.
-  std::shared_ptr<WakeTarget> target = wakeTarget_;
-  std::lock_guard lock(target->mutex);
-  if (target->receiver == nullptr) return;
-  QMetaObject::invokeMethod(
-      target->receiver.data(), [target] { target->display->onWake(); }, Qt::QueuedConnection);
-}
-
-void QtDisplay::onWake() {
-  if (minimumIntervalMs_ == 0) {
-    applyPending();
-    return;
-  }
-  const std::uint64_t now = timing::nowMs();
-  if (now >= lastApplyMs_ + minimumIntervalMs_) {
-    applyPending();
-    return;
-  }
-  if (applyScheduled_) return;
-  applyScheduled_ = true;
-  const auto delay = static_cast<std::uint32_t>(lastApplyMs_ + minimumIntervalMs_ - now);
-  std::shared_ptr<WakeTarget> target = wakeTarget_;
-  timing::clock().schedule(delay, [target] {
-    std::lock_guard lock(target->mutex);
-    if (target->receiver == nullptr) return;
-    QMetaObject::invokeMethod(
-        target->receiver.data(),
-        [target] {
-          target->display->applyScheduled_ = false;
-          target->display->applyPending();
-        },
-        Qt::QueuedConnection);
-  });
-}
-
 void QtDisplay::applyPending() {
   const std::vector<DisplayChange> batch = model_.take();
   for (const DisplayChange& change : batch) apply(change);
-  lastApplyMs_ = timing::nowMs();
+  pacer_.noteApplied();
   if (!batch.empty()) {
     const auto now = std::chrono::steady_clock::now();
     std::chrono::steady_clock::duration oldest{};

@@ -5,29 +5,29 @@
 // Window-thread callers use the same calls and then applyPending(), so every
 // change of the shown controls passes through one place.
 
-#include <QPointer>
 #include <QWidget>
 
 #include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <unordered_map>
 
 #include "tester/link/display.h"
 #include "tester/main_window/display_model.h"
 #include "tester/main_window/touch_view.h"
+#include "tester/widgets/frame_pacer.h"
 
 namespace tester {
 
 class QtDisplay final : public Display {
  public:
   // `mainWindow` holds the controls of dialog 102 (created on the window
-  // thread, which this object belongs to). `minimumIntervalMs` spaces the
-  // window's batches so a fast pad costs at most one batch per interval;
-  // 0 applies each batch as soon as the window thread gets to it.
-  explicit QtDisplay(QWidget& mainWindow, std::uint32_t minimumIntervalMs = 0);
+  // thread, which this object belongs to). `frameMs` paces the window's
+  // batches to the screen's frames (see FramePacer), so a fast pad costs at
+  // most one batch per frame; 0 applies each batch as soon as the window
+  // thread gets to it.
+  explicit QtDisplay(QWidget& mainWindow, std::uint32_t frameMs = 0);
   ~QtDisplay() override;
   QtDisplay(const QtDisplay&) = delete;
   QtDisplay& operator=(const QtDisplay&) = delete;
@@ -78,28 +78,15 @@ class QtDisplay final : public Display {
   void addTouchSamples(const TouchSamples& samples) override;
 
  private:
-  // Lets a wake-up from any thread reach the window thread while this object
-  // lives, and be dropped afterwards.
-  struct WakeTarget {
-    std::mutex mutex;
-    QPointer<QObject> receiver;
-    QtDisplay* display = nullptr;
-  };
-
-  void wake();
-  void onWake();
   void apply(const DisplayChange& change);
   QWidget* find(Window window, int controlId);
 
   QWidget& mainWindow_;
-  std::uint32_t minimumIntervalMs_;
-  std::shared_ptr<WakeTarget> wakeTarget_;
   QObject receiver_;
+  FramePacer pacer_;
   DisplayModel model_;
   std::atomic<TouchView*> touchView_{nullptr};
   std::unordered_map<int, QWidget*> mainControls_;
-  std::uint64_t lastApplyMs_ = 0;
-  bool applyScheduled_ = false;
   std::function<void()> afterApply_;
   ApplyStats stats_;
 };

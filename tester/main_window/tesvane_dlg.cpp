@@ -75,13 +75,13 @@ struct DeviceChangeGuard {
 };
 
 CTesvaneDlg::CTesvaneDlg(hid::Bus& bus, gamepad::Slots& playerSlots, SecondaryWindows& windows,
-                         std::uint32_t minimumIntervalMs, QWidget* parent)
+                         std::uint32_t frameMs, QWidget* parent)
     : QDialog(parent), bus_(bus), slots_(playerSlots), windows_(windows), link_(bus) {
   dialog::buildDialog(*this, resources::MainDialog(), MakeLamp);
   TightenFields(*this);
   setWindowFlag(Qt::WindowMinimizeButtonHint, true);
   setWindowFlag(Qt::WindowContextHelpButtonHint, false);
-  display_ = std::make_unique<QtDisplay>(*this, minimumIntervalMs);
+  display_ = std::make_unique<QtDisplay>(*this, frameMs);
   display_->setAfterApply([this] { RefreshTextColours(); });
 
   if (auto* touchArea = dialog::control<CMyButton>(*this, ids::kTouchAreaLamp)) {

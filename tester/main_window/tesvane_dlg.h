@@ -16,6 +16,7 @@
 #include "tester/link/controller_link.h"
 #include "tester/main_window/qt_display.h"
 #include "tester/main_window/secondary_windows.h"
+#include "tester/widgets/screen_rate_painting.h"
 
 namespace tester {
 
@@ -28,9 +29,10 @@ class CTesvaneDlg : public QDialog {
   Q_OBJECT
 
  public:
-  // `minimumIntervalMs` spaces the display's batches (see QtDisplay).
+  // `frameMs` paces the display's batches (see QtDisplay): by default one
+  // frame of the screen.
   CTesvaneDlg(hid::Bus& bus, gamepad::Slots& playerSlots, SecondaryWindows& windows,
-              std::uint32_t minimumIntervalMs = 10, QWidget* parent = nullptr);
+              std::uint32_t frameMs = ScreenFrameMs(), QWidget* parent = nullptr);
   ~CTesvaneDlg() override;
 
   // Runs OnInitDialog, then the window modally; returns at once when the

@@ -26,8 +26,8 @@ QLabel* label(int controlId) {
 }  // namespace
 
 CRecordDlg::CRecordDlg(records::StationProfile profile,
-                       std::function<void(records::TestRecord)> submit,
-                       std::uint32_t minimumIntervalMs, QWidget* parent)
+                       std::function<void(records::TestRecord)> submit, std::uint32_t frameMs,
+                       QWidget* parent)
     : QDialog(parent) {
   setWindowTitle("Test record");
   setWindowFlag(Qt::WindowContextHelpButtonHint, false);
@@ -69,7 +69,7 @@ CRecordDlg::CRecordDlg(records::StationProfile profile,
   layout->addWidget(storage);
   resize(560, 520);
 
-  display_ = std::make_unique<QtDisplay>(*this, minimumIntervalMs);
+  display_ = std::make_unique<QtDisplay>(*this, frameMs);
   behaviour_ =
       std::make_unique<RecordWindowBehaviour>(std::move(profile), *display_, std::move(submit),
                                               [] { return QDateTime::currentMSecsSinceEpoch(); });

@@ -12,6 +12,7 @@
 
 #include "tester/main_window/qt_display.h"
 #include "tester/record_window/record_window_behaviour.h"
+#include "tester/widgets/screen_rate_painting.h"
 
 namespace tester {
 
@@ -19,9 +20,9 @@ class CRecordDlg : public QDialog {
   Q_OBJECT
 
  public:
-  // `minimumIntervalMs` spaces the window's batches as in the main window.
+  // `frameMs` paces the window's batches as in the main window.
   CRecordDlg(records::StationProfile profile, std::function<void(records::TestRecord)> submit,
-             std::uint32_t minimumIntervalMs = 10, QWidget* parent = nullptr);
+             std::uint32_t frameMs = ScreenFrameMs(), QWidget* parent = nullptr);
   ~CRecordDlg() override;
 
   RecordWindowBehaviour& behaviour() { return *behaviour_; }

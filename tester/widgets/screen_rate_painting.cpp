@@ -21,16 +21,12 @@ struct ScreenRatePainting::Target {
   ScreenRatePainting* filter = nullptr;
 };
 
-namespace {
-
 std::uint32_t ScreenFrameMs() {
   double rate = 0;
   if (QScreen* screen = QGuiApplication::primaryScreen()) rate = screen->refreshRate();
   if (!(rate >= 1.0)) rate = 60.0;
   return static_cast<std::uint32_t>(std::floor(1000.0 / rate));
 }
-
-}  // namespace
 
 ScreenRatePainting::ScreenRatePainting(std::uint32_t frameMs)
     : frameMs_(frameMs != 0 ? frameMs : ScreenFrameMs()), target_(std::make_shared<Target>()) {

@@ -25,6 +25,10 @@ class QWidget;
 
 namespace tester {
 
+// One frame of the primary screen's refresh rate, in whole milliseconds
+// (60 Hz when the screen does not say). Needs the application object.
+std::uint32_t ScreenFrameMs();
+
 class ScreenRatePainting final : public QObject {
  public:
   // `frameMs` 0: one frame of the primary screen's refresh rate (60 Hz when

@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
@@ -12,6 +13,8 @@
 #include <QTimer>
 
 #include <algorithm>
+
+#include "tester/widgets/screen_rate_painting.h"
 
 namespace xinput {
 
@@ -125,10 +128,13 @@ class CXBoxDlg::WidgetView final : public XInputWindowView {
   CXBoxDlg& window_;
 };
 
-CXBoxDlg::CXBoxDlg(hid::Bus& bus, gamepad::Slots& playerSlots, QWidget* parent)
+CXBoxDlg::CXBoxDlg(hid::Bus& bus, gamepad::Slots& playerSlots, std::uint32_t frameMs,
+                   QWidget* parent)
     : QDialog(parent),
       widgetView_(std::make_unique<WidgetView>(*this)),
-      queue_(std::make_unique<CoalescingView>(*widgetView_, [this] { scheduleApply(); })),
+      pacer_(std::make_unique<tester::FramePacer>(
+          *this, [this] { applyPendingChanges(); }, frameMs)),
+      queue_(std::make_unique<CoalescingView>(*widgetView_, [this] { pacer_->wake(); })),
       behaviour_(std::make_unique<XInputWindowBehaviour>(bus, playerSlots, *queue_)) {
   setObjectName(Id(kXBoxDialogId));
   setWindowTitle(QStringLiteral("Tarka Test V1.0.4"));
@@ -249,14 +255,9 @@ void CXBoxDlg::requestReset() {
   behaviour_->RequestReset();
 }
 
-void CXBoxDlg::scheduleApply() {
-  // Any thread: a queued call that the window thread runs when it gets to it.
-  QMetaObject::invokeMethod(
-      this, [this] { applyPendingChanges(); }, Qt::QueuedConnection);
-}
-
 void CXBoxDlg::applyPendingChanges() {
   queue_->ApplyPending(*widgetView_);
+  pacer_->noteApplied();
 }
 
 // The stick markers and value texts show only over the connected picture.
@@ -268,14 +269,26 @@ void CXBoxDlg::applyConnectedControls() {
   }
 }
 
-void CXBoxDlg::paintEvent(QPaintEvent*) {
+void CXBoxDlg::paintEvent(QPaintEvent* event) {
   QPainter painter(this);
   // Erase with the connected picture, as the dialog's own brush, then the
-  // picture of the current state over the pad area.
-  painter.fillRect(rect(), QBrush(pictures_.pixmap(PictureId::Connected)));
-  const PictureId picture =
+  // picture of the current state over the pad area; only the parts that need
+  // painting, since the texts over the pictures change many times a second.
+  const QBrush erase(pictures_.pixmap(PictureId::Connected));
+  const PictureId pictureId =
       behaviour_->isConnectedShown() ? PictureId::Connected : PictureId::Disconnected;
-  painter.drawPixmap(0, 0, pictures_.pixmap(picture));
+  const QPixmap& picture = pictures_.pixmap(pictureId);
+  const QRect pictureRect(QPoint(0, 0), picture.deviceIndependentSize().toSize());
+  for (const QRect& area : event->region()) {
+    painter.fillRect(area, erase);
+    const QRect covered = area & pictureRect;
+    if (!covered.isEmpty()) {
+      const qreal ratio = picture.devicePixelRatio();
+      painter.drawPixmap(
+          covered, picture,
+          QRectF(QPointF(covered.topLeft()) * ratio, QSizeF(covered.size()) * ratio));
+    }
+  }
   painter.setPen(QPen(Qt::black, 1));
   painter.setBrush(Qt::NoBrush);
   painter.drawRect(0, 0, 810, 540);
@@ -303,7 +316,7 @@ void CXBoxDlg::reject() {
 
 std::unique_ptr<CXBoxDlg> OpenXInputWindow(hid::Bus& bus, gamepad::Slots& playerSlots,
                                            std::function<void()> onEnded) {
-  auto window = std::make_unique<CXBoxDlg>(bus, playerSlots);
+  auto window = std::make_unique<CXBoxDlg>(bus, playerSlots, tester::ScreenFrameMs());
   window->setClosedNotice(std::move(onEnded));
   if (!window->OnInitDialog()) return nullptr;
   window->move(0, 0);

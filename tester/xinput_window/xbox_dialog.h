@@ -16,6 +16,7 @@
 #include "platform/gamepad.h"
 #include "platform/hid.h"
 #include "tester/resources/xinput/pad_pictures.h"
+#include "tester/widgets/frame_pacer.h"
 #include "tester/xinput_window/coalescing_view.h"
 #include "tester/xinput_window/xinput_window_behaviour.h"
 #include "tester/xinput_window/xinput_window_view.h"
@@ -33,8 +34,11 @@ class CXBoxDlg : public QDialog {
 
  public:
   // The window polls `playerSlots` and looks for its calibration controller on
-  // `bus`; both must outlive it.
-  CXBoxDlg(hid::Bus& bus, gamepad::Slots& playerSlots, QWidget* parent = nullptr);
+  // `bus`; both must outlive it. `frameMs` paces the window's batches of
+  // changes to the screen's frames (see FramePacer); 0 applies each batch as
+  // soon as the window thread gets to it.
+  CXBoxDlg(hid::Bus& bus, gamepad::Slots& playerSlots, std::uint32_t frameMs = 0,
+           QWidget* parent = nullptr);
   ~CXBoxDlg() override;
 
   // Initialisation (layout, display reset, calibration device, start-up
@@ -57,7 +61,7 @@ class CXBoxDlg : public QDialog {
   bool stopRequested() const { return behaviour_->stopRequested(); }
   bool isConnectedShown() const { return behaviour_->isConnectedShown(); }
 
-  // Applies the pending display changes now (tests; normally a queued call).
+  // Applies the pending display changes now (tests; normally paced calls).
   void applyPendingChanges();
 
  protected:
@@ -70,10 +74,10 @@ class CXBoxDlg : public QDialog {
 
   void buildControls();
   void applyConnectedControls();
-  void scheduleApply();
 
   pictures::PadPictureSet pictures_;
   std::unique_ptr<WidgetView> widgetView_;
+  std::unique_ptr<tester::FramePacer> pacer_;
   std::unique_ptr<CoalescingView> queue_;
   QComboBox* playerList_ = nullptr;
   std::vector<QRect> stickFrames_;
@@ -83,7 +87,8 @@ class CXBoxDlg : public QDialog {
   std::unique_ptr<XInputWindowBehaviour> behaviour_;
 };
 
-// Creates and shows an XInput window as the main window does: initialised,
+// Creates and shows an XInput window as the main window does: paced to the
+// screen's frames, initialised,
 // 815 x 545 pixels, centred on the screen, "player1" selected, `onEnded`
 // called when it closes. nullptr when its initialisation found no
 // calibration device (the operator was told, the program asked to quit).

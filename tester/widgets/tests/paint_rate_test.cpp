@@ -1,5 +1,6 @@
-// The paint side of the live display: windows painted at most once per frame,
-// and group boxes that copy their own unchanging face.
+// The paint side of the live display: batches of changes paced to the
+// screen's frames, windows painted at most once per frame, and group boxes
+// that copy their own unchanging face.
 
 #include <gtest/gtest.h>
 
@@ -9,7 +10,10 @@
 #include <QLineEdit>
 #include <QPainter>
 
+#include <memory>
+
 #include "platform/timing.h"
+#include "tester/widgets/frame_pacer.h"
 #include "tester/widgets/screen_rate_painting.h"
 #include "tester/widgets/static_paint_cache.h"
 
@@ -79,6 +83,50 @@ TEST(ScreenRatePainting, PaintsAWindowOncePerFrameWithEveryChangeOfThatFrame) {
   ProcessEvents();
   EXPECT_EQ(window.paints, painted + 2);
   EXPECT_EQ(window.shown, QColor(Qt::blue));
+}
+
+TEST(FramePacer, AppliesTheFirstBatchOfAFrameAtOnceAndLaterOnesAtTheNextFrame) {
+  App();
+  timing::VirtualClock clock;
+  timing::ScopedClock scoped(clock);
+  QObject receiver;
+  int applied = 0;
+  auto pacer = std::make_unique<FramePacer>(
+      receiver, [&] { ++applied; }, 16);
+
+  clock.advanceMs(3);
+  pacer->wake();
+  ProcessEvents();
+  EXPECT_EQ(applied, 1);
+
+  // A second batch in the same frame waits for the frame's end, however long
+  // the window thread runs meanwhile.
+  pacer->wake();
+  ProcessEvents();
+  clock.advanceMs(12);
+  ProcessEvents();
+  EXPECT_EQ(applied, 1);
+  clock.advanceMs(1);
+  ProcessEvents();
+  EXPECT_EQ(applied, 2);
+
+  // A batch applied outside the pacer counts as its frame's batch too.
+  clock.advanceMs(16);
+  pacer->noteApplied();
+  pacer->wake();
+  ProcessEvents();
+  EXPECT_EQ(applied, 2);
+  clock.advanceMs(16);
+  ProcessEvents();
+  EXPECT_EQ(applied, 3);
+
+  // Nothing runs once the pacer is gone, neither queued nor scheduled calls.
+  pacer->wake();
+  pacer->wake();
+  pacer.reset();
+  clock.advanceMs(32);
+  ProcessEvents();
+  EXPECT_EQ(applied, 3);
 }
 
 class CountingBox : public QGroupBox {
