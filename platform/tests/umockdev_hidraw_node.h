@@ -49,7 +49,8 @@ class UmockdevHidrawNode final : public sim::DeviceHost {
   // Reports queued and not read yet.
   std::size_t pendingReports();
 
-  // sim::DeviceHost
+  // sim::DeviceHost. A model that re-enumerates only leaves here: coming
+  // back under other ids is a new node, which the test adds itself.
   void emitInputReport(sim::Bytes report) override;
   void reenumerate(std::uint16_t, std::uint16_t, std::uint32_t) override { unplug(); }
   void unplugSelf() override { unplug(); }
