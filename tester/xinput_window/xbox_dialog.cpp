@@ -13,6 +13,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <unordered_map>
 
 #include "tester/widgets/screen_rate_painting.h"
 
@@ -123,9 +124,17 @@ class CXBoxDlg::WidgetView final : public XInputWindowView {
   }
 
  private:
-  QWidget* find(int controlId) { return window_.findChild<QWidget*>(Id(controlId)); }
+  // The controls live as long as the window, so each is looked up once.
+  QWidget* find(int controlId) {
+    auto found = controls_.find(controlId);
+    if (found != controls_.end()) return found->second;
+    QWidget* widget = window_.findChild<QWidget*>(Id(controlId));
+    if (widget != nullptr) controls_.emplace(controlId, widget);
+    return widget;
+  }
 
   CXBoxDlg& window_;
+  std::unordered_map<int, QWidget*> controls_;
 };
 
 CXBoxDlg::CXBoxDlg(hid::Bus& bus, gamepad::Slots& playerSlots, std::uint32_t frameMs,
