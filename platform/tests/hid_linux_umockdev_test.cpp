@@ -32,16 +32,8 @@ namespace {
 using platform_test::addPadSysfs;
 using platform_test::runUntil;
 
-class UmockdevBus : public ::testing::Test {
+class UmockdevBus : public platform_test::UmockdevTest {
  protected:
-  void SetUp() override {
-    if (!platform_test::underUmockdev()) GTEST_SKIP() << "not run under umockdev-wrapper";
-    bed = umockdev_testbed_new();
-  }
-  void TearDown() override {
-    if (bed != nullptr) g_object_unref(bed);
-  }
-
   // A PS4-style pad on USB whose hidraw node answers from the simulated pad.
   std::unique_ptr<platform_test::UmockdevHidrawNode> plugPad(int number) {
     pad = addPadSysfs(bed, number, "054C", "05C4");
@@ -52,7 +44,6 @@ class UmockdevBus : public ::testing::Test {
     return node;
   }
 
-  UMockdevTestbed* bed = nullptr;
   platform_test::PadSysfs pad;
   std::shared_ptr<sim::Ps4Pad> model = std::make_shared<sim::Ps4Pad>();
 };

@@ -42,19 +42,10 @@ struct WorkerRun {
   tester::ControllerLink& link_;
 };
 
-class UmockdevWorker : public ::testing::Test {
+class UmockdevWorker : public platform_test::UmockdevTest {
  protected:
-  void SetUp() override {
-    if (!platform_test::underUmockdev()) GTEST_SKIP() << "not run under umockdev-wrapper";
-    bed = umockdev_testbed_new();
-  }
-  void TearDown() override {
-    if (bed != nullptr) g_object_unref(bed);
-  }
-
   std::string text(int id) { return display.text(Window::Main, id).value_or(""); }
 
-  UMockdevTestbed* bed = nullptr;
   tester::testing::RecordingDisplay display;
 };
 

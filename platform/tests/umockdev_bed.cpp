@@ -15,6 +15,24 @@ bool underUmockdev() {
   return preload != nullptr && std::strstr(preload, "umockdev-preload") != nullptr;
 }
 
+bool attachHandler(UMockdevTestbed* bed, const std::string& devnode, UMockdevIoctlBase* handler,
+                   std::string& error) {
+  GError* attachError = nullptr;
+  if (umockdev_testbed_attach_ioctl(bed, devnode.c_str(), handler, &attachError)) return true;
+  error = attachError != nullptr ? attachError->message : "attach_ioctl failed";
+  if (attachError != nullptr) g_error_free(attachError);
+  return false;
+}
+
+void UmockdevTest::SetUp() {
+  if (!underUmockdev()) GTEST_SKIP() << "not run under umockdev's preloaded library";
+  bed = umockdev_testbed_new();
+}
+
+void UmockdevTest::TearDown() {
+  if (bed != nullptr) g_object_unref(bed);
+}
+
 PadSysfs addPadSysfs(UMockdevTestbed* bed, int number, const char* vendor, const char* product) {
   const std::string usbName = "1-" + std::to_string(number);
   const std::string devnum = std::to_string(number + 1);

@@ -4,6 +4,7 @@
 // bed (under umockdev-wrapper, which preloads the library that redirects
 // /sys, /dev and the udev netlink socket to the bed).
 
+#include <gtest/gtest.h>
 #include <umockdev.h>
 
 #include <functional>
@@ -29,6 +30,20 @@ PadSysfs addPadSysfs(UMockdevTestbed* bed, int number, const char* vendor, const
 // Makes an empty file for device node `devnode` ("/dev/...") in the bed, so a
 // handler attached to it answers the calls made on it.
 void makeNodeFile(UMockdevTestbed* bed, const std::string& devnode);
+
+// Attaches `handler` to device node `devnode` of the bed, so it answers the
+// calls made on the node; false with `error` set when umockdev refuses.
+bool attachHandler(UMockdevTestbed* bed, const std::string& devnode, UMockdevIoctlBase* handler,
+                   std::string& error);
+
+// A test with a fresh umockdev test bed; skipped when not run under
+// umockdev's preloaded library.
+class UmockdevTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+  UMockdevTestbed* bed = nullptr;
+};
 
 // Runs the Qt event loop of this thread until `done` holds or `timeoutMs`
 // pass; returns done().

@@ -14,6 +14,8 @@
 #include <filesystem>
 #include <vector>
 
+#include "platform/tests/umockdev_bed.h"
+
 namespace platform_test {
 
 namespace {
@@ -126,13 +128,7 @@ bool UmockdevHidrawNode::attach(std::string& error) {
   g_signal_connect(handler_, "handle-ioctl", G_CALLBACK(onIoctl), this);
   g_signal_connect(handler_, "handle-read", G_CALLBACK(onRead), this);
   g_signal_connect(handler_, "handle-write", G_CALLBACK(onWrite), this);
-  GError* attachError = nullptr;
-  if (!umockdev_testbed_attach_ioctl(bed_, devnode_.c_str(), handler_, &attachError)) {
-    error = attachError != nullptr ? attachError->message : "attach_ioctl failed";
-    if (attachError != nullptr) g_error_free(attachError);
-    return false;
-  }
-  return true;
+  return attachHandler(bed_, devnode_, handler_, error);
 }
 
 void UmockdevHidrawNode::unplug() {

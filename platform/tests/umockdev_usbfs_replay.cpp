@@ -100,13 +100,7 @@ bool UmockdevUsbfsReplay::attach(std::string& error) {
   makeNodeFile(bed_, devnode_);
   handler_ = umockdev_ioctl_base_new();
   g_signal_connect(handler_, "handle-ioctl", G_CALLBACK(onIoctl), this);
-  GError* attachError = nullptr;
-  if (!umockdev_testbed_attach_ioctl(bed_, devnode_.c_str(), handler_, &attachError)) {
-    error = attachError != nullptr ? attachError->message : "attach_ioctl failed";
-    if (attachError != nullptr) g_error_free(attachError);
-    return false;
-  }
-  return true;
+  return attachHandler(bed_, devnode_, handler_, error);
 }
 
 std::vector<std::string> UmockdevUsbfsReplay::unmatched() {
