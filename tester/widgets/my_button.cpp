@@ -74,7 +74,7 @@ void CMyButton::DrawItem(QPainter& painter, const FaceRect& item) {
     for (auto& now : coverage_->cornerNow) now.store(0, std::memory_order_relaxed);
     ClassifyContact(*coverage_, cornerSeen, point1.x, point1.y);
     ClassifyContact(*coverage_, cornerSeen, point2.x, point2.y);
-    DrawCoverage(painter, r);
+    DrawCoverage(painter, item, r);
     DrawContact(painter, r, point1.x, point1.y);
     DrawContact(painter, r, point2.x, point2.y);
     return;
@@ -131,8 +131,23 @@ void CMyButton::DrawFace(QPainter& painter, const FaceRect& item, const FaceRect
   painter.restore();
 }
 
-void CMyButton::DrawCoverage(QPainter& painter, const FaceRect& r) {
-  PaintShapes(painter, CoverageShapes(*coverage_, cornerSeen, r));
+void CMyButton::DrawCoverage(QPainter& painter, const FaceRect& item, const FaceRect& r) {
+  FaceShapes shapes = CoverageShapes(*coverage_, cornerSeen, r);
+  const qreal ratio = devicePixelRatioF();
+  const QSize size = QSize(item.width(), item.height()) * ratio;
+  if (coverageLayer_.isNull() || coverageLayer_.size() != size ||
+      coverageLayer_.devicePixelRatio() != ratio || shapes != coverageShapes_) {
+    // Opaque, non-antialiased strokes: copied over the face they give the
+    // same pixels as drawn on it.
+    coverageLayer_ = QPixmap(size);
+    coverageLayer_.setDevicePixelRatio(ratio);
+    coverageLayer_.fill(Qt::transparent);
+    QPainter layer(&coverageLayer_);
+    layer.translate(-item.left, -item.top);
+    PaintShapes(layer, shapes);
+    coverageShapes_ = std::move(shapes);
+  }
+  painter.drawPixmap(item.left, item.top, coverageLayer_);
 }
 
 void CMyButton::DrawContact(QPainter& painter, const FaceRect& r, int x, int y) {

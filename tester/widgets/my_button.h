@@ -76,7 +76,10 @@ class CMyButton : public QPushButton {
   // The face (frame and fill) as last drawn: a stick marker or a contact
   // moves far more often than the face changes, so a repaint copies it.
   const QPixmap& Face(const FaceRect& item, const FaceRect& inside);
-  void DrawCoverage(QPainter& painter, const FaceRect& r);
+  // The touch coverage over `item`: it changes far less often than the
+  // contacts move, so its strokes are drawn into a layer that a repaint
+  // copies while they stay the same.
+  void DrawCoverage(QPainter& painter, const FaceRect& item, const FaceRect& r);
   void DrawContact(QPainter& painter, const FaceRect& r, int x, int y);
 
   struct FaceKey {
@@ -96,6 +99,8 @@ class CMyButton : public QPushButton {
   LampColour lamp_;
   FaceKey faceKey_;
   QPixmap face_;
+  FaceShapes coverageShapes_;
+  QPixmap coverageLayer_;
   TouchCoverage* coverage_;
 };
 
